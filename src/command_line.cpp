@@ -1,0 +1,112 @@
+// command_line.cpp - switches, the file naming convention and the output file.
+//
+// With a file name on the command line the converter reads that file and,
+// unless "-" keeps standard output, writes the RINEX file of the same base
+// name with its final "d" replaced by "o" into the current directory. The
+// descriptors are set up here once; every other file just reads fd 0 and
+// writes fd 1.
+#include "vorlanx.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The base name is what follows the last directory separator. The backslash
+// is the format's own separator; "/" is this platform's, so that the output
+// always lands in the current directory, never where the input name points.
+const char* base_name(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/') base = p + 1;
+    return base;
+}
+
+// xxxxxxxx.yyd: the first dot is followed by exactly two characters and a
+// final "d" or "D".
+bool follows_naming_convention(const char* base) {
+    const char* dot = std::strchr(base, '.');
+    if (dot == nullptr) return false;
+    return std::strlen(dot) == 4 && (dot[3] == 'd' || dot[3] == 'D');
+}
+
+// Reads the answer to the overwrite question from standard input: the first
+// character typed, carriage returns skipped. A whole line is taken in one
+// read, so that the rest of what was typed goes nowhere.
+bool answer_is_yes() {
+    char answer[256];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, answer, sizeof answer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (answer[i] == '\r') continue;
+            return answer[i] == 'y';
+        }
+    }
+}
+
+}  // namespace
+
+void parse_args(int argc, char** argv) {
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "vorlanx";
+    bool to_stdout = false;
+    bool force = false;
+    bool help = false;
+    int file_count = 0;
+    const char* input_name = nullptr;
+    for (int k = 1; k < argc; ++k) {
+        const char* arg = argv[k];
+        if (arg[0] == '-') {
+            if (arg[1] == '\0') to_stdout = true;
+            else if (arg[1] == 'f') force = true;
+            else help = true;
+        } else {
+            ++file_count;
+            input_name = arg;
+        }
+    }
+    if (help || file_count > 1) error_exit(ERR_USAGE, program);
+    if (file_count == 0) return;
+
+    const char* base = base_name(input_name);
+    if (!follows_naming_convention(base)) error_exit(ERR_FILE_NAME, input_name);
+
+    int input = open(input_name, O_RDONLY | O_CLOEXEC);
+    struct stat input_stat {};
+    if (input < 0 || fstat(input, &input_stat) != 0 || S_ISDIR(input_stat.st_mode))
+        error_exit(ERR_OPEN_INPUT, input_name);
+
+    if (!to_stdout) {
+        size_t length = std::strlen(base);
+        if (length > static_cast<size_t>(LINE_SIZE - 1)) error_exit(ERR_OUTPUT_NAME, base);
+        char output_name[LINE_SIZE];
+        std::memcpy(output_name, base, length + 1);
+        output_name[length - 1] = 'o';
+
+        struct stat output_stat {};
+        if (!force && stat(output_name, &output_stat) == 0) {
+            char question[LINE_SIZE + 64];
+            size_t n = 0;
+            for (const char* part : {"The file ", static_cast<const char*>(output_name),
+                                     " already exists. Overwrite?(n)"}) {
+                size_t part_length = std::strlen(part);
+                std::memcpy(question + n, part, part_length);
+                n += part_length;
+            }
+            ssize_t ignored = write(STDERR_FILENO, question, n);
+            (void)ignored;
+            if (!answer_is_yes()) std::exit(0);
+        }
+        int output = open(output_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (output < 0 || dup2(output, STDOUT_FILENO) < 0) error_exit(ERR_CREATE_OUTPUT, output_name);
+        close(output);
+    }
+    if (dup2(input, STDIN_FILENO) < 0) error_exit(ERR_OPEN_INPUT, input_name);
+    close(input);
+}

@@ -1,0 +1,116 @@
+// driver.cpp - the shared tables and the epoch loop.
+//
+// Each pass of the loop converts one epoch of the compact body, in a fixed
+// order: epoch line, satellites, clock line, epoch record, one data line per
+// satellite; then the epoch's text is made complete and its state becomes
+// the previous epoch's, against which the next epoch's differences are taken.
+#include "vorlanx.h"
+
+#include <cstring>
+#include <utility>
+
+int32_t line_number = 0;
+char line_buf[LINE_SIZE];
+char epoch_line[LINE_SIZE];
+int16_t sat_count = 0;
+int16_t prev_sat_count = 0;
+char prev_sat_list[MAX_SAT * 3];
+int16_t prev_slot[MAX_SAT];
+int16_t type_count = 0;
+
+ClockArc cur_clock;
+ClockArc prev_clock;
+int16_t clock_order = 0;
+int16_t clock_arc_order = 0;
+
+namespace {
+DataArc arc_tables[2][MAX_SAT][MAX_TYPE];
+char flag_tables[2][MAX_SAT][FLAG_SIZE];
+}  // namespace
+
+DataArc (*cur_arcs)[MAX_TYPE] = arc_tables[0];
+DataArc (*prev_arcs)[MAX_TYPE] = arc_tables[1];
+char (*cur_flags)[FLAG_SIZE] = flag_tables[0];
+char (*prev_flags)[FLAG_SIZE] = flag_tables[1];
+
+void reset_conversion_state() {
+    line_number = 0;
+    std::memset(line_buf, 0, sizeof line_buf);
+    std::memset(epoch_line, 0, sizeof epoch_line);
+    sat_count = 0;
+    prev_sat_count = 0;
+    std::memset(prev_sat_list, 0, sizeof prev_sat_list);
+    std::memset(prev_slot, 0, sizeof prev_slot);
+    type_count = 0;
+    cur_clock = ClockArc{};
+    prev_clock = ClockArc{};
+    clock_order = 0;
+    clock_arc_order = 0;
+    std::memset(arc_tables, 0, sizeof arc_tables);
+    std::memset(flag_tables, 0, sizeof flag_tables);
+    cur_arcs = arc_tables[0];
+    prev_arcs = arc_tables[1];
+    cur_flags = flag_tables[0];
+    prev_flags = flag_tables[1];
+}
+
+int32_t read_leading_int(const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value <= INT32_MAX) value = value * 10 + (*p - '0');
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+bool has_label(const char* line, size_t length, const char* label, size_t label_length) {
+    return length >= 60 + label_length && std::memcmp(line + 60, label, label_length) == 0;
+}
+
+int16_t saturate16(int32_t value) {
+    if (value > INT16_MAX) return INT16_MAX;
+    if (value < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(value);
+}
+
+void rotate_epoch_state() {
+    prev_sat_count = sat_count;
+    prev_clock = cur_clock;
+    // The epoch line was checked to hold all sat_count identifiers from
+    // column 33 on (match_satellites), so the copy stays inside its text.
+    std::memcpy(prev_sat_list, epoch_line + 32, static_cast<size_t>(sat_count) * 3);
+    std::swap(cur_arcs, prev_arcs);
+    std::swap(cur_flags, prev_flags);
+}
+
+void convert_body() {
+    for (;;) {
+        PlainLine got = read_plain_line(line_buf);
+        if (got == PlainLine::none) {
+            // A failed read is not the end of the file: never report it as success.
+            if (input_failed()) error_exit(ERR_READ, std::strerror(input_errno()));
+            return;
+        }
+        ++line_number;
+        if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, line_buf);
+        if (line_buf[0] == '&' && !start_new_arcs()) return;
+
+        apply_text_diff(epoch_line, line_buf);
+        size_t length = trim_trailing_blanks(epoch_line, std::strlen(epoch_line));
+        match_satellites(epoch_line + (length >= 29 ? 29 : length), prev_sat_list,
+                         prev_sat_count, prev_slot);
+        read_clock(line_buf);
+
+        begin_epoch_output();
+        write_epoch_record();
+        decode_data(prev_slot);
+        end_epoch_output();
+        rotate_epoch_state();
+    }
+}

@@ -1,0 +1,193 @@
+// epoch.cpp - text differencing, the epoch record and the receiver clock.
+//
+// The epoch line travels as a character-wise difference against the previous
+// epoch's line; the clock offset as an integer difference of order up to 5,
+// held as a split integer upper * 10^8 + lower in units of 10^-9 s, so that
+// the printed digits are exactly the digits that were sent.
+#include "vorlanx.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t CLOCK_BASE = 100000000;  // 10^8: the lower part's 8 digits
+
+// One level of the clock's difference scheme: to = a + b, then the carry.
+// Every lower part lies within +-99,999,999, so the sum lies within
+// +-199,999,998 and one division brings it back; the upper part wraps in 16 bits.
+void add_clock_levels(int16_t& to_upper, int32_t& to_lower, int16_t a_upper, int32_t a_lower,
+                      int16_t b_upper, int32_t b_lower) {
+    int32_t lower = a_lower + b_lower;
+    int32_t upper = int32_t{a_upper} + int32_t{b_upper} + lower / CLOCK_BASE;
+    to_lower = lower % CLOCK_BASE;
+    to_upper = static_cast<int16_t>(upper);
+}
+
+// Writes `digits` decimal digits of `value` (0 <= value < 10^digits), with
+// leading zeros, ending just before `end`.
+void put_zero_padded(char* end, uint32_t value, int digits) {
+    for (int i = 0; i < digits; ++i) {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+}  // namespace
+
+void apply_text_diff(char* stored, const char* received) {
+    char* s = stored;
+    const char* r = received;
+    for (; *s != '\0' && *r != '\0'; ++s, ++r) {
+        if (*r == ' ') continue;  // a blank keeps the stored character
+        *s = *r == '&' ? ' ' : *r;
+    }
+    if (*r == '\0') return;  // the stored tail stays as it is
+    for (; *r != '\0'; ++s, ++r) *s = *r == '&' ? ' ' : *r;
+    *s = '\0';
+}
+
+size_t trim_trailing_blanks(char* text, size_t length) {
+    // The first character is never dropped: a line of blanks keeps one.
+    while (length > 1 && text[length - 1] == ' ') --length;
+    text[length] = '\0';
+    return length;
+}
+
+void match_satellites(const char* count_field, const char* prev_list, int16_t prev_count,
+                      int16_t* slots) {
+    int32_t count = read_leading_int(count_field);
+    // The count is judged before it is narrowed: a corrupt 65566 is not 30.
+    if (count > MAX_SAT) error_exit(ERR_TOO_MANY_SATS, count_field);
+    if (count < 0) error_exit(ERR_SAT_COUNT, count_field);
+    // The identifiers stand in 3-character columns from column 33 on, that is
+    // from offset 3 of the count field; every later step reads them there.
+    if (std::strlen(count_field) < 3 + 3 * static_cast<size_t>(count))
+        error_exit(ERR_SHORT_EPOCH_LINE, count_field);
+    sat_count = static_cast<int16_t>(count);
+
+    const char* id = count_field + 3;
+    for (int16_t i = 0; i < sat_count; ++i, id += 3) {
+        int16_t slot = -1;
+        for (int16_t j = 0; j < prev_count; ++j) {
+            const char* prev = prev_list + 3 * j;
+            if (prev[0] == id[0] && prev[1] == id[1] && prev[2] == id[2]) {
+                slot = j;
+                break;
+            }
+        }
+        slots[i] = slot;
+    }
+}
+
+void write_epoch_record() {
+    size_t length = std::strlen(epoch_line);
+    size_t first = length < 68 ? length : 68;
+    std::memcpy(out_ptr, epoch_line, first);
+    out_ptr += first;
+    if (clock_order >= 0) {
+        // The clock field takes columns 69 to 80, so a short line is padded.
+        std::memset(out_ptr, ' ', 68 - first);
+        out_ptr += 68 - first;
+        put_clock(cur_clock.upper[clock_order], cur_clock.lower[clock_order]);
+    } else {
+        *out_ptr++ = '\n';
+    }
+    // Satellites 13 and on go to continuation lines, 12 to a line, in
+    // columns 33 to 68 behind 32 blanks.
+    size_t position = 68;
+    for (int remaining = sat_count - 12; remaining > 0; remaining -= 12, position += 36) {
+        std::memset(out_ptr, ' ', 32);
+        out_ptr += 32;
+        size_t left = position < length ? length - position : 0;
+        size_t part = left < 36 ? left : 36;
+        std::memcpy(out_ptr, epoch_line + position, part);
+        out_ptr += part;
+        *out_ptr++ = '\n';
+    }
+}
+
+void split_clock_value(char* text, int16_t* upper, int32_t* lower) {
+    const char* digits = text;
+    bool negative = *digits == '-';
+    if (negative) ++digits;
+    size_t count = 0;
+    while (digits[count] >= '0' && digits[count] <= '9') ++count;
+    if (digits[count] != '\0' || (negative && count == 0)) error_exit(ERR_CLOCK_NUMBER, text);
+
+    // The last 8 digits are the lower part, the rest the upper part. The sign
+    // of the text belongs to both, also when the upper digits are all zeros.
+    size_t upper_digits = count > 8 ? count - 8 : 0;
+    int32_t high = 0;
+    for (size_t i = 0; i < upper_digits; ++i) {
+        high = high * 10 + (digits[i] - '0');
+        if (high > INT16_MAX + 1) error_exit(ERR_CLOCK_RANGE, text);
+    }
+    if (!negative && high > INT16_MAX) error_exit(ERR_CLOCK_RANGE, text);
+    int32_t low = 0;
+    for (size_t i = upper_digits; i < count; ++i) low = low * 10 + (digits[i] - '0');
+    *upper = static_cast<int16_t>(negative ? -high : high);
+    *lower = negative ? -low : low;
+}
+
+void read_clock(char* line) {
+    read_checked_line(line);
+    if (line[0] == '\0') {
+        clock_order = -1;  // no clock offset in this epoch
+        return;
+    }
+    char* value = line;
+    if (line[1] == '&') {
+        int32_t order = read_leading_int(line);
+        if (order > MAX_DIFF_ORDER) error_exit(ERR_DIFF_ORDER, line);
+        clock_arc_order = static_cast<int16_t>(order);
+        clock_order = -1;
+        value = line + 2;
+    }
+    split_clock_value(value, &cur_clock.upper[0], &cur_clock.lower[0]);
+
+    if (clock_order < clock_arc_order) {
+        // Building up: one more level than in the previous epoch.
+        ++clock_order;
+        for (int k = 0; k < clock_order; ++k)
+            add_clock_levels(cur_clock.upper[k + 1], cur_clock.lower[k + 1], cur_clock.upper[k],
+                             cur_clock.lower[k], prev_clock.upper[k], prev_clock.lower[k]);
+    } else {
+        for (int k = 0; k < clock_order; ++k)
+            add_clock_levels(cur_clock.upper[k + 1], cur_clock.lower[k + 1], cur_clock.upper[k],
+                             cur_clock.lower[k], prev_clock.upper[k + 1], prev_clock.lower[k + 1]);
+    }
+}
+
+void put_clock(int16_t upper, int32_t lower) {
+    int32_t u = upper;
+    int32_t l = lower;
+    if (u < 0 && l > 0) {
+        u += 1;
+        l -= CLOCK_BASE;
+    } else if (u > 0 && l < 0) {
+        u -= 1;
+        l += CLOCK_BASE;
+    }
+    // The field shows -9.999999999 to 99.999999999 s.
+    if (u < -99 || u > 999) error_exit(ERR_CLOCK_RANGE, line_buf);
+
+    // u as "%3d", then the point moves one place to the left: the last digit
+    // of u is the tenths of a second.
+    char c[3] = {' ', ' ', ' '};
+    uint32_t magnitude = static_cast<uint32_t>(u < 0 ? -u : u);
+    int i = 2;
+    do {
+        c[i--] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (u < 0) c[i] = '-';
+    if (u == 0) c[1] = l < 0 ? '-' : ' ';
+    char* p = out_ptr;
+    p[0] = c[0];
+    p[1] = c[1];
+    p[2] = '.';
+    p[3] = c[2];
+    put_zero_padded(p + 12, static_cast<uint32_t>(l < 0 ? -l : l), 8);
+    p[12] = '\n';
+    out_ptr = p + 13;
+}

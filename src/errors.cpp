@@ -1,0 +1,199 @@
+// errors.cpp - the single error exit and every message text of the converter.
+//
+// All texts stand here so that their exact wording can be checked at a glance;
+// users and their scripts match on them. Each message line goes to standard
+// error in one write(2), unbuffered, after everything complete has been
+// written to standard output.
+#include "vorlanx.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// One message line, assembled in a fixed buffer. A piece that does not fit
+// (a very long file name on the command line) is written out in parts.
+struct MessageLine {
+    char text[1024];
+    size_t length;
+};
+
+void flush_line(MessageLine& line) {
+    size_t done = 0;
+    while (done < line.length) {
+        ssize_t n = write(STDERR_FILENO, line.text + done, line.length - done);
+        if (n <= 0) break;  // nothing more can be done about a failing stderr
+        done += static_cast<size_t>(n);
+    }
+    line.length = 0;
+}
+
+void append(MessageLine& line, const char* piece) {
+    for (; *piece != '\0'; ++piece) {
+        if (line.length == sizeof line.text) flush_line(line);
+        line.text[line.length++] = *piece;
+    }
+}
+
+void append_number(MessageLine& line, long value) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    *--p = '\0';
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                        : static_cast<unsigned long>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = '-';
+    append(line, p);
+}
+
+// Writes `before`, the number, `after` as one line.
+void number_line(const char* before, long value, const char* after) {
+    MessageLine line{};
+    append(line, before);
+    append_number(line, value);
+    append(line, after);
+    flush_line(line);
+}
+
+// Writes `before`, the text, `after` as one line.
+void text_line(const char* before, const char* text, const char* after) {
+    MessageLine line{};
+    append(line, before);
+    append(line, text);
+    append(line, after);
+    flush_line(line);
+}
+
+void echo_line(const char* text) { text_line("      start>", text, "<end\n"); }
+
+// "ERROR at line %ld : <what>" with an optional limit in the middle of <what>.
+void at_line(const char* what) { number_line("ERROR at line ", line_number, what); }
+
+void at_line_with_limit(const char* what, long limit, const char* after) {
+    MessageLine line{};
+    append(line, "ERROR at line ");
+    append_number(line, line_number);
+    append(line, what);
+    append_number(line, limit);
+    append(line, after);
+    flush_line(line);
+}
+
+void write_message(int16_t code, const char* text) {
+    switch (code) {
+    case ERR_USAGE:
+        text_line("Usage: ", text, " [file] [-] [-f] [-h]\n");
+        text_line("    stdin and stdout are used if input file name is not given.\n", "", "");
+        text_line("    -  : output to stdout\n", "", "");
+        text_line("    -f : force overwrite of output file\n", "", "");
+        text_line("    -h : display help message\n", "", "");
+        number_line("    exit code = ", 0, " (success)\n");
+        number_line("              = ", 1, " (error)\n");
+        text_line("    [version : ", PROGRAM_VERSION, "]\n");
+        break;
+    case ERR_FILE_NAME:
+        text_line("ERROR : invalid file name  ", text, "\n");
+        text_line("The file name should be such as [xxxxxxxx.xxd].\n", "", "");
+        text_line("If the file name doesn't obey this naming convention, "
+                  "use this program as a filter. \n", "", "");
+        text_line("    for example)  cat file.in | ", "VORLANX", " - > file.out\n");
+        break;
+    case ERR_OPEN_INPUT:
+        text_line("ERROR : can't open ", text, "\n");
+        break;
+    case ERR_VERSION:
+        text_line("ERROR : version of the format is not valid.\n", "", "");
+        text_line("        This software can deal with only ver.", text, ".\n");
+        break;
+    case ERR_TRUNCATED:
+        text_line("ERROR : The file seems to be trancated in the middle.\n", "", "");
+        number_line("        The conversion is interrupted after reading the line ",
+                    line_number, " :\n");
+        echo_line(text);
+        break;
+    case ERR_TOO_MANY_SATS:
+        at_line_with_limit(" : exceed maximum number of satellites(", MAX_SAT, ")\n");
+        echo_line(text);
+        break;
+    case ERR_DIFF_ORDER:
+        at_line_with_limit(" : exceed maximum order of difference (", MAX_DIFF_ORDER, ")\n");
+        echo_line(text);
+        break;
+    case ERR_NOT_INITIALIZED:
+        at_line(" : The arc should be initialized, but not.\n");
+        echo_line(text);
+        break;
+    case ERR_NEW_SATELLITE:
+        at_line(" : New satellite, but data arc is not initialized.\n");
+        echo_line(text);
+        break;
+    case ERR_BLANK_BEFORE:
+        at_line(" : The data feild in previous epoch is blank, but the arc is not initialized.\n");
+        echo_line(text);
+        break;
+    case ERR_LINE_TOO_LONG:
+        at_line(" : null character is found in the line or the line is too long (>256) at line.\n");
+        echo_line(text);
+        break;
+    case ERR_TYPE_COUNT:
+        at_line_with_limit(" : the number of observation types is not 0 to ", MAX_TYPE, ".\n");
+        echo_line(text);
+        break;
+    case ERR_SAT_COUNT:
+        at_line(" : the number of satellites is negative.\n");
+        echo_line(text);
+        break;
+    case ERR_SHORT_EPOCH_LINE:
+        at_line(" : the epoch line is too short for its satellite list.\n");
+        echo_line(text);
+        break;
+    case ERR_CLOCK_NUMBER:
+        at_line(" : the clock offset is not a number.\n");
+        echo_line(text);
+        break;
+    case ERR_CLOCK_RANGE:
+        at_line(" : the clock offset is out of range.\n");
+        echo_line(text);
+        break;
+    case ERR_DATA_NUMBER:
+        at_line(" : the data field is not a number.\n");
+        echo_line(text);
+        break;
+    case ERR_DATA_RANGE:
+        at_line(" : the observation value is out of range.\n");
+        echo_line(text);
+        break;
+    case ERR_OUTPUT_NAME:
+        text_line("ERROR : output file name too long (>255)  ", text, "\n");
+        break;
+    case ERR_CREATE_OUTPUT:
+        text_line("ERROR : can't create ", text, "\n");
+        break;
+    case ERR_WRITE:
+        text_line("ERROR : can't write the output : ", text, "\n");
+        break;
+    case ERR_READ:
+        text_line("ERROR : can't read the input : ", text, "\n");
+        break;
+    default:
+        number_line("ERROR : internal error ", code, "\n");
+        break;
+    }
+}
+
+}  // namespace
+
+void error_exit(int16_t code, const char* text) {
+    if (text == nullptr) text = "";
+    // Complete epochs, header lines and event records go out first; the text
+    // of the epoch being decoded is dropped, so the output ends at an epoch.
+    bool flushed = code == ERR_WRITE || flush_output_quietly();
+    write_message(code, text);
+    if (!flushed) write_message(ERR_WRITE, std::strerror(errno));
+    std::exit(1);
+}

@@ -1,0 +1,97 @@
+// header.cpp - the compact header and the event records of the body.
+//
+// The compact header is one version line and one program line in front of
+// the RINEX header, which is copied with its trailing blanks removed. In the
+// body an epoch line that begins with "&" starts every arc afresh; when its
+// event flag is above 1 it is an event epoch, copied with its special records.
+#include "vorlanx.h"
+
+#include <cstring>
+
+namespace {
+
+char header_buf[LINE_SIZE];
+
+constexpr char VERSION_LABEL[] = "CRINEX VERS   / TYPE";
+constexpr char TYPES_LABEL[] = "# / TYPES OF OBSERV";
+constexpr char END_LABEL[] = "END OF HEADER";
+constexpr size_t TYPES_LABEL_LENGTH = sizeof TYPES_LABEL - 1;
+constexpr size_t END_LABEL_LENGTH = sizeof END_LABEL - 1;
+
+// Trims the line that ends at `end`, writes it, and takes a new number of
+// observation types from a "# / TYPES OF OBSERV" record. Returns its length.
+size_t copy_record(char* line, char* end) {
+    size_t length = trim_trailing_blanks(line, static_cast<size_t>(end - line));
+    write_text_line(line, length);
+    if (has_label(line, length, TYPES_LABEL, TYPES_LABEL_LENGTH)) {
+        int32_t count = read_leading_int(line);
+        // The tables hold MAX_TYPE types; more would also come with a
+        // continuation record whose blank count reads as 0 and would corrupt
+        // every epoch, so such a header is refused here.
+        if (count < 0 || count > MAX_TYPE) error_exit(ERR_TYPE_COUNT, line);
+        type_count = static_cast<int16_t>(count);
+    }
+    return length;
+}
+
+// A compact header line read without a length check.
+void read_compact_line(char* buf, int16_t code_at_end, const char* text_at_end) {
+    ++line_number;
+    PlainLine got = read_plain_line(buf);
+    if (got == PlainLine::none) {
+        if (input_failed()) error_exit(ERR_READ, std::strerror(input_errno()));
+        error_exit(code_at_end, text_at_end);
+    }
+    if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, buf);
+}
+
+}  // namespace
+
+void read_header() {
+    read_compact_line(header_buf, ERR_VERSION, FORMAT_VERSION);
+    size_t length = std::strlen(header_buf);
+    // Only the version in columns 1 to 3 and the label without its last
+    // letter (columns 61 to 79) are compared.
+    if (length < 3 || std::memcmp(header_buf, FORMAT_VERSION, 3) != 0 ||
+        !has_label(header_buf, length, VERSION_LABEL, sizeof VERSION_LABEL - 2))
+        error_exit(ERR_VERSION, FORMAT_VERSION);
+
+    read_compact_line(header_buf, ERR_TRUNCATED, header_buf);
+
+    for (;;) {
+        char* end = read_checked_line(header_buf);
+        size_t kept = copy_record(header_buf, end);
+        if (has_label(header_buf, kept, END_LABEL, END_LABEL_LENGTH)) return;
+    }
+}
+
+void copy_event_records(char* line) {
+    size_t length = std::strlen(line);
+    write_text_line(line, length);  // the event line keeps its trailing blanks
+    if (length < 30) return;
+    int16_t count = saturate16(read_leading_int(line + 29));
+    for (int16_t k = 0; k < count; ++k) {
+        char* end = read_checked_line(line);
+        copy_record(line, end);
+    }
+}
+
+bool start_new_arcs() {
+    for (;;) {
+        line_buf[0] = ' ';
+        int16_t flag = std::strlen(line_buf) >= 27 ? saturate16(read_leading_int(line_buf + 26)) : 0;
+        if (flag <= 1) break;
+        copy_event_records(line_buf);
+        ++line_number;
+        PlainLine got = read_plain_line(line_buf);
+        if (got == PlainLine::none) {
+            if (input_failed()) error_exit(ERR_READ, std::strerror(input_errno()));
+            return false;
+        }
+        if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, line_buf);
+        if (line_buf[0] != '&') error_exit(ERR_NOT_INITIALIZED, line_buf);
+    }
+    epoch_line[0] = '\0';
+    prev_sat_count = 0;
+    return true;
+}

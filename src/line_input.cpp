@@ -1,0 +1,194 @@
+// line_input.cpp - the compact text as a stream of lines.
+//
+// Standard input is read in large blocks with read(2). Each block is cleaned
+// as it arrives, never a byte at a time: every carriage return is dropped, so
+// CR LF files read like LF files, and the first 0x1A byte ends the input for
+// good. The readers then take whole lines out of the block with memchr and
+// copy them into the caller's LINE_SIZE buffer; a line that crosses the end of
+// a block is copied in two pieces.
+#include "vorlanx.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t IN_BLOCK_SIZE = 256 * 1024;
+
+unsigned char in_block[IN_BLOCK_SIZE];
+size_t in_pos = 0;       // next byte to deliver
+size_t in_len = 0;       // bytes of the block that are valid
+bool in_ended = false;   // end of file or 0x1A seen: nothing more is read
+int in_errno = 0;        // nonzero once a read has failed; reported from then on
+
+int in_fd = STDIN_FILENO;
+const char* mem_data = nullptr;  // memory source, when set
+size_t mem_left = 0;
+size_t mem_chunk = 0;
+bool mem_fail_at_end = false;
+
+// Takes the next raw block from the source. Returns the byte count, 0 at the
+// end of the input, -1 with errno set on a read error.
+ssize_t read_raw_block() {
+    if (mem_data != nullptr) {
+        if (mem_left == 0) {
+            if (mem_fail_at_end) {
+                errno = EIO;
+                return -1;
+            }
+            return 0;
+        }
+        size_t n = mem_left < mem_chunk ? mem_left : mem_chunk;
+        std::memcpy(in_block, mem_data, n);
+        mem_data += n;
+        mem_left -= n;
+        return static_cast<ssize_t>(n);
+    }
+    for (;;) {
+        ssize_t n = read(in_fd, in_block, IN_BLOCK_SIZE);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+// Drops the carriage returns of in_block[0, length) in place; returns the
+// length that remains.
+size_t drop_carriage_returns(size_t length) {
+    unsigned char* cr = static_cast<unsigned char*>(std::memchr(in_block, '\r', length));
+    if (cr == nullptr) return length;
+    unsigned char* end = in_block + length;
+    unsigned char* to = cr;
+    const unsigned char* from = cr + 1;
+    while (from < end) {
+        const unsigned char* next =
+            static_cast<const unsigned char*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
+        const unsigned char* stop = next != nullptr ? next : end;
+        size_t run = static_cast<size_t>(stop - from);
+        std::memmove(to, from, run);
+        to += run;
+        from = stop + 1;
+    }
+    return static_cast<size_t>(to - in_block);
+}
+
+// Makes at least one byte available at in_pos; false when the input has
+// ended or failed.
+bool fill_block() {
+    while (in_pos >= in_len) {
+        if (in_ended || in_errno != 0) return false;
+        ssize_t n = read_raw_block();
+        in_pos = 0;
+        in_len = 0;
+        if (n < 0) {
+            in_errno = errno != 0 ? errno : EIO;
+            return false;
+        }
+        if (n == 0) {
+            in_ended = true;
+            return false;
+        }
+        size_t length = static_cast<size_t>(n);
+        void* eof_mark = std::memchr(in_block, 0x1A, length);
+        if (eof_mark != nullptr) {
+            length = static_cast<size_t>(static_cast<unsigned char*>(eof_mark) - in_block);
+            in_ended = true;
+        }
+        in_len = drop_carriage_returns(length);
+    }
+    return true;
+}
+
+void reset_stream() {
+    in_pos = 0;
+    in_len = 0;
+    in_ended = false;
+    in_errno = 0;
+}
+
+}  // namespace
+
+void set_input_fd(int fd) {
+    in_fd = fd;
+    mem_data = nullptr;
+    reset_stream();
+}
+
+void set_input_memory(const char* data, size_t size, size_t chunk, bool fail_at_end) {
+    mem_data = data != nullptr ? data : "";
+    mem_left = size;
+    mem_chunk = chunk == 0 ? IN_BLOCK_SIZE : (chunk < IN_BLOCK_SIZE ? chunk : IN_BLOCK_SIZE);
+    mem_fail_at_end = fail_at_end;
+    reset_stream();
+}
+
+bool input_failed() { return in_errno != 0; }
+int input_errno() { return in_errno; }
+
+PlainLine read_plain_line(char* buf) {
+    size_t stored = 0;
+    bool taken = false;
+    for (;;) {
+        if (!fill_block()) break;
+        taken = true;
+        const unsigned char* p = in_block + in_pos;
+        size_t avail = in_len - in_pos;
+        const void* newline = std::memchr(p, '\n', avail);
+        size_t run = newline != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(newline) - p)
+                                        : avail;
+        size_t room = static_cast<size_t>(LINE_SIZE - 1) - stored;
+        if (run > room) {
+            // Longer than the buffer: keep what fits, for the message.
+            std::memcpy(buf + stored, p, room);
+            buf[LINE_SIZE - 1] = '\0';
+            in_pos += room;
+            return PlainLine::too_long;
+        }
+        std::memcpy(buf + stored, p, run);
+        stored += run;
+        in_pos += run;
+        if (newline != nullptr) {
+            ++in_pos;  // the newline belongs to no line
+            break;
+        }
+    }
+    if (!taken) return PlainLine::none;
+    buf[stored] = '\0';
+    if (in_errno != 0) return PlainLine::none;
+    return PlainLine::line;
+}
+
+char* read_checked_line(char* buf) {
+    ++line_number;
+    constexpr size_t limit = static_cast<size_t>(LINE_SIZE - 1);
+    size_t stored = 0;
+    bool taken = false;
+    while (stored < limit) {
+        if (!fill_block()) break;
+        taken = true;
+        const unsigned char* p = in_block + in_pos;
+        size_t avail = in_len - in_pos;
+        size_t room = limit - stored;
+        size_t take = avail < room ? avail : room;
+        const void* newline = std::memchr(p, '\n', take);
+        if (newline != nullptr)
+            take = static_cast<size_t>(static_cast<const unsigned char*>(newline) - p) + 1;
+        std::memcpy(buf + stored, p, take);
+        stored += take;
+        in_pos += take;
+        if (newline != nullptr) break;
+    }
+    // With nothing taken the buffer keeps what it held: that is the echo.
+    if (!taken) error_exit(ERR_TRUNCATED, buf);
+    buf[stored] = '\0';
+    if (in_errno != 0) error_exit(ERR_TRUNCATED, buf);
+
+    // The newline counts only when no NUL byte stands before it.
+    char* newline = static_cast<char*>(std::memchr(buf, '\n', stored));
+    size_t searched = newline != nullptr ? static_cast<size_t>(newline - buf) : stored;
+    if (newline == nullptr || std::memchr(buf, '\0', searched) != nullptr) {
+        if (fill_block()) error_exit(ERR_LINE_TOO_LONG, buf);
+        error_exit(ERR_TRUNCATED, buf);
+    }
+    *newline = '\0';
+    return newline;
+}
