@@ -7,6 +7,7 @@
 // split integers upper * 1000 + lower thousandths, formatted by hand.
 #include "vorlanx.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -17,33 +18,76 @@ char data_buf[LINE_SIZE];
 
 constexpr int32_t OBS_BASE = 1000;
 
-// Splits the value text [text, end) of a data field into level 0 of `entry`:
-// the last three digits are the lower part, the digits before them the upper
-// part, and the sign of the text belongs to both. The text must be an optional
-// minus sign and digits; `field` is the whole field, quoted by the errors.
-void split_obs_value(DataArc& entry, const char* text, const char* end, const char* field) {
-    bool negative = text < end && *text == '-';
-    const char* digits = text + (negative ? 1 : 0);
-    if (negative && digits == end) error_exit(ERR_DATA_NUMBER, field);
-    const char* lower_start = end - digits > 3 ? end - 3 : digits;
+// The digit words below are built in the memory order of a little-endian
+// machine, which every supported platform is.
+static_assert(std::endian::native == std::endian::little, "digit words assume little-endian order");
 
-    uint64_t high = 0;
-    for (const char* p = digits; p < lower_start; ++p) {
-        unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit > 9) error_exit(ERR_DATA_NUMBER, field);
-        high = high * 10 + digit;
-        if (high > uint64_t{INT32_MAX} + 1) error_exit(ERR_DATA_RANGE, field);
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The eight decimal digits of value < 10^8, most significant first, one per
+// byte in memory order (values 0 to 9, not yet characters). The divisions run
+// on all lanes of the word at once: 4-digit, then 2-digit, then 1-digit lanes.
+inline uint64_t eight_digits(uint32_t value) {
+    uint64_t v = uint64_t{value / 10000} | (uint64_t{value % 10000} << 32);
+    uint64_t q = ((v * 10486) >> 20) & 0x0000007F0000007FULL;  // /100 in each 32-bit lane
+    v = q | ((v - q * 100) << 16);
+    q = ((v * 103) >> 10) & 0x000F000F000F000FULL;  // /10 in each 16-bit lane
+    return q | ((v - q * 10) << 8);
+}
+
+// Writes `whole` right-justified in the 10 columns at p, with a minus sign
+// before its first digit when `negative`; 0 leaves the columns blank but for
+// the sign in the last one. A negative value has at most 9 digits here.
+inline void put_whole_part(char* p, uint32_t whole, bool negative) {
+    constexpr uint64_t ZEROS = 0x3030303030303030ULL;
+    constexpr uint64_t BLANKS = 0x2020202020202020ULL;
+    if (whole == 0) {
+        std::memcpy(p, "          ", 10);
+        if (negative) p[9] = '-';
+        return;
     }
-    if (!negative && high > uint64_t{INT32_MAX}) error_exit(ERR_DATA_RANGE, field);
-    int32_t low = 0;
-    for (const char* p = lower_start; p < end; ++p) {
-        unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit > 9) error_exit(ERR_DATA_NUMBER, field);
-        low = low * 10 + static_cast<int32_t>(digit);
+    uint32_t high = whole / 100000000;
+    uint64_t digits = eight_digits(whole % 100000000);
+    if (high == 0) {
+        // Leading zero digits become blanks; digits != 0 since whole != 0.
+        int zeros = std::countr_zero(digits) / 8;
+        uint64_t mask = zeros == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * zeros);
+        uint64_t text = ((digits + ZEROS) & ~mask) | (BLANKS & mask);
+        p[0] = ' ';
+        p[1] = ' ';
+        std::memcpy(p + 2, &text, 8);
+        if (negative) p[1 + zeros] = '-';
+        return;
     }
-    int64_t signed_high = negative ? -static_cast<int64_t>(high) : static_cast<int64_t>(high);
-    entry.upper[0] = static_cast<int32_t>(signed_high);
-    entry.lower[0] = static_cast<int16_t>(negative ? -low : low);
+    uint64_t text = digits + ZEROS;
+    std::memcpy(p + 2, &text, 8);
+    if (high >= 10) {
+        std::memcpy(p, DIGIT_PAIRS + 2 * high, 2);
+    } else {
+        p[0] = negative ? '-' : ' ';
+        p[1] = static_cast<char>('0' + high);
+    }
+}
+
+// Reports a data field that is not an optional minus sign and digits,
+// quoting the field as it stands in the line.
+[[noreturn]] void bad_data_field(char* field, char* at) {
+    while (*at != ' ' && *at != '\0') ++at;
+    *at = '\0';
+    error_exit(ERR_DATA_NUMBER, field);
+}
+
+// The split of a value text of more than 18 digits, which only leading zeros
+// can keep inside the range of an observation.
+uint64_t long_value(const char* digits, const char* end, const char* field) {
+    while (digits < end && *digits == '0') ++digits;
+    if (end - digits > 18) error_exit(ERR_DATA_RANGE, field);
+    uint64_t value = 0;
+    for (; digits < end; ++digits) value = value * 10 + static_cast<unsigned>(*digits - '0');
+    return value;
 }
 
 // level `to` of e = level `from` of e + level `from_prev` of p, then the carry.
@@ -78,34 +122,53 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
     for (int j = 0; j < types; ++j) {
         // Each field ends at a blank, which becomes its terminator; when the
         // line ends early its end closes every field still missing.
-        char* field = s;
-        while (*s != ' ' && *s != '\0') ++s;
-        char* end = s;
-        if (*s == ' ') *s++ = '\0';
-
         DataArc& e = cur_row[j];
-        if (end == field) {
-            e.order = -1;
+        char* field = s;
+        if (*s == ' ' || *s == '\0') {
+            e.order = -1;  // a blank observation
             e.arc_order = -1;
+            if (*s == ' ') *s++ = '\0';
             continue;
         }
-        const char* value = field;
-        if (field[1] == '&') {
-            unsigned digit = static_cast<unsigned char>(field[0]) - unsigned{'0'};
+        if (s[1] == '&') {
+            unsigned digit = static_cast<unsigned char>(s[0]) - unsigned{'0'};
             e.order = -1;
             e.arc_order = static_cast<int16_t>(digit <= 9 ? digit : 0);
             if (e.arc_order > MAX_DIFF_ORDER) error_exit(ERR_DIFF_ORDER, data_buf);
-            value = field + 2;
+            s += 2;
         } else {
             if (slot < 0) error_exit(ERR_NEW_SATELLITE, data_buf);
             if (prev_row[j].arc_order < 0) error_exit(ERR_BLANK_BEFORE, data_buf);
             e.order = prev_row[j].order;
             e.arc_order = prev_row[j].arc_order;
         }
-        split_obs_value(e, value, end, field);
+
+        // The value text: an optional minus sign and digits, read in one pass.
+        bool negative = *s == '-';
+        s += negative ? 1 : 0;
+        char* digits = s;
+        uint64_t value = 0;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*s) - unsigned{'0'}) <= 9; ++s)
+            value = value * 10 + digit;
+        if (*s != ' ' && *s != '\0') bad_data_field(field, s);
+        char* end = s;
+        if (*s == ' ') *s++ = '\0';
+        size_t count = static_cast<size_t>(end - digits);
+        if (negative && count == 0) error_exit(ERR_DATA_NUMBER, field);
+        if (count > 18) value = long_value(digits, end, field);
+
+        // The last three digits are the lower part, the digits before them
+        // the upper part; the sign of the text belongs to both.
+        uint64_t high = value / OBS_BASE;
+        if (high > uint64_t{INT32_MAX} + (negative ? 1 : 0)) error_exit(ERR_DATA_RANGE, field);
+        int32_t low = static_cast<int32_t>(value % OBS_BASE);
+        int64_t signed_high = negative ? -static_cast<int64_t>(high) : static_cast<int64_t>(high);
+        e.upper[0] = static_cast<int32_t>(signed_high);
+        e.lower[0] = static_cast<int16_t>(negative ? -low : low);
+
         // The messages quote the buffer up to its first NUL: the first field,
         // cut before its last three digits once its value has been split.
-        if (j == 0 && end - value > (*value == '-' ? 4 : 3)) end[-3] = '\0';
+        if (j == 0 && count > 3) end[-3] = '\0';
     }
     // The flag text is the rest of the line. At most 2 * MAX_TYPE of its
     // characters are ever printed or carried, so a longer text is cut to the
@@ -117,36 +180,21 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
 }
 
 void put_obs_value(const DataArc& entry, const char* flags) {
-    int32_t u = entry.upper[entry.order];
-    int32_t l = entry.lower[entry.order];
-    if (u < 0 && l > 0) {
-        u += 1;
-        l -= OBS_BASE;
-    } else if (u > 0 && l < 0) {
-        u -= 1;
-        l += OBS_BASE;
-    }
+    // The pair as one number brings both parts to the same sign: the value is
+    // upper * 1000 + lower however their signs differ.
+    int64_t value = int64_t{entry.upper[entry.order]} * OBS_BASE + entry.lower[entry.order];
+    bool negative = value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint32_t whole = static_cast<uint32_t>(magnitude / OBS_BASE);
+    uint32_t fraction = static_cast<uint32_t>(magnitude % OBS_BASE);
     // Fourteen columns hold -999999999.999 at the least.
-    if (u < -999999999) error_exit(ERR_DATA_RANGE, data_buf);
+    if (negative && whole > 999999999) error_exit(ERR_DATA_RANGE, data_buf);
 
     char* p = out_ptr;
-    std::memcpy(p, "          ", 10);
-    char* q = p + 10;
-    if (u == 0) {
-        if (l < 0) p[9] = '-';
-    } else {
-        uint32_t magnitude = u < 0 ? 0U - static_cast<uint32_t>(u) : static_cast<uint32_t>(u);
-        do {
-            *--q = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (u < 0) *--q = '-';
-    }
-    uint32_t fraction = static_cast<uint32_t>(l < 0 ? -l : l);
+    put_whole_part(p, whole, negative);
     p[10] = '.';
     p[11] = static_cast<char>('0' + fraction / 100);
-    p[12] = static_cast<char>('0' + fraction / 10 % 10);
-    p[13] = static_cast<char>('0' + fraction % 10);
+    std::memcpy(p + 12, DIGIT_PAIRS + 2 * (fraction % 100), 2);
     p[14] = flags[0];
     p[15] = flags[1];
     out_ptr = p + 16;
