@@ -20,6 +20,7 @@ unsigned char in_block[IN_BLOCK_SIZE];
 size_t in_pos = 0;       // next byte to deliver
 size_t in_len = 0;       // bytes of the block that are valid
 bool in_ended = false;   // end of file or 0x1A seen: nothing more is read
+bool in_has_nul = false; // the block holds a NUL byte: lines from it need the NUL check
 int in_errno = 0;        // nonzero once a read has failed; reported from then on
 
 int in_fd = STDIN_FILENO;
@@ -94,6 +95,7 @@ bool fill_block() {
             in_ended = true;
         }
         in_len = drop_carriage_returns(length);
+        in_has_nul = std::memchr(in_block, '\0', in_len) != nullptr;
     }
     return true;
 }
@@ -102,6 +104,7 @@ void reset_stream() {
     in_pos = 0;
     in_len = 0;
     in_ended = false;
+    in_has_nul = false;
     in_errno = 0;
 }
 
@@ -161,17 +164,22 @@ char* read_checked_line(char* buf) {
     ++line_number;
     constexpr size_t limit = static_cast<size_t>(LINE_SIZE - 1);
     size_t stored = 0;
+    size_t newline_at = limit;  // where the newline was stored; limit: none
     bool taken = false;
+    bool may_hold_nul = false;
     while (stored < limit) {
         if (!fill_block()) break;
         taken = true;
+        may_hold_nul = may_hold_nul || in_has_nul;
         const unsigned char* p = in_block + in_pos;
         size_t avail = in_len - in_pos;
         size_t room = limit - stored;
         size_t take = avail < room ? avail : room;
         const void* newline = std::memchr(p, '\n', take);
-        if (newline != nullptr)
+        if (newline != nullptr) {
             take = static_cast<size_t>(static_cast<const unsigned char*>(newline) - p) + 1;
+            newline_at = stored + take - 1;
+        }
         std::memcpy(buf + stored, p, take);
         stored += take;
         in_pos += take;
@@ -183,12 +191,10 @@ char* read_checked_line(char* buf) {
     if (in_errno != 0) error_exit(ERR_TRUNCATED, buf);
 
     // The newline counts only when no NUL byte stands before it.
-    char* newline = static_cast<char*>(std::memchr(buf, '\n', stored));
-    size_t searched = newline != nullptr ? static_cast<size_t>(newline - buf) : stored;
-    if (newline == nullptr || std::memchr(buf, '\0', searched) != nullptr) {
+    if (newline_at == limit || (may_hold_nul && std::memchr(buf, '\0', newline_at) != nullptr)) {
         if (fill_block()) error_exit(ERR_LINE_TOO_LONG, buf);
         error_exit(ERR_TRUNCATED, buf);
     }
-    *newline = '\0';
-    return newline;
+    buf[newline_at] = '\0';
+    return buf + newline_at;
 }
