@@ -179,7 +179,13 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
     flag_text[length] = '\0';
 }
 
-void put_obs_value(const DataArc& entry, const char* flags) {
+namespace {
+
+// The body of put_obs_value, inlined into the loop of decode_data: writes the
+// 16-character field at p and returns the position after it. The position is
+// kept in a local rather than in out_ptr, which every character store could
+// otherwise alias.
+inline char* format_observation(char* p, const DataArc& entry, const char* flags) {
     // The pair as one number brings both parts to the same sign: the value is
     // upper * 1000 + lower however their signs differ.
     int64_t value = int64_t{entry.upper[entry.order]} * OBS_BASE + entry.lower[entry.order];
@@ -190,14 +196,19 @@ void put_obs_value(const DataArc& entry, const char* flags) {
     // Fourteen columns hold -999999999.999 at the least.
     if (negative && whole > 999999999) error_exit(ERR_DATA_RANGE, data_buf);
 
-    char* p = out_ptr;
     put_whole_part(p, whole, negative);
     p[10] = '.';
     p[11] = static_cast<char>('0' + fraction / 100);
     std::memcpy(p + 12, DIGIT_PAIRS + 2 * (fraction % 100), 2);
     p[14] = flags[0];
     p[15] = flags[1];
-    out_ptr = p + 16;
+    return p + 16;
+}
+
+}  // namespace
+
+void put_obs_value(const DataArc& entry, const char* flags) {
+    out_ptr = format_observation(out_ptr, entry, flags);
 }
 
 void decode_data(const int16_t* slots) {
@@ -228,24 +239,28 @@ void decode_data(const int16_t* slots) {
             apply_text_diff(flags, flag_text);
         }
 
-        for (int j = 0; j < types; ++j) {
-            DataArc& e = row[j];
-            if (e.arc_order < 0) {
-                std::memcpy(out_ptr, "                ", 16);
-                out_ptr += 16;
-                flags[2 * j] = ' ';  // a blank observation carries no flag
-                flags[2 * j + 1] = ' ';
-            } else {
-                if (prev_row != nullptr) integrate(e, prev_row[j]);
-                else ++e.order;  // a new satellite's entries are all initialisations
-                put_obs_value(e, flags + 2 * j);
+        // Five fields to an output line.
+        char* out = out_ptr;
+        for (int j = 0; j < types;) {
+            const int line_end = j + 5 < types ? j + 5 : types;
+            for (; j < line_end; ++j) {
+                DataArc& e = row[j];
+                if (e.arc_order < 0) {
+                    std::memcpy(out, "                ", 16);
+                    out += 16;
+                    flags[2 * j] = ' ';  // a blank observation carries no flag
+                    flags[2 * j + 1] = ' ';
+                } else {
+                    if (prev_row != nullptr) integrate(e, prev_row[j]);
+                    else ++e.order;  // a new satellite's entries are all initialisations
+                    out = format_observation(out, e, flags + 2 * j);
+                }
             }
-            if ((j + 1) % 5 == 0 || j + 1 == types) {
-                // The epoch line's newline always stands before, so the step
-                // back over the line's trailing blanks ends there at the latest.
-                while (out_ptr[-1] == ' ') --out_ptr;
-                *out_ptr++ = '\n';
-            }
+            // The epoch line's newline always stands before, so the step
+            // back over the line's trailing blanks ends there at the latest.
+            while (out[-1] == ' ') --out;
+            *out++ = '\n';
         }
+        out_ptr = out;
     }
 }
