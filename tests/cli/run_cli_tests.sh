@@ -1,0 +1,737 @@
+#!/usr/bin/env bash
+# run_cli_tests.sh - the converter's command line and file set-up, end to end.
+#
+# Usage: run_cli_tests.sh VORLANX [CASE...]
+#
+# Every function case_<name> below is one case (CTest registers each one as
+# cli.<name>); without a case name all of them run. A case runs in its own
+# fresh temporary directory, removed afterwards, and checks standard output,
+# standard error and the exit status byte for byte against texts written
+# here, and the set of files left in the directory. Cases that hold a table
+# run each row in a fresh directory and name the row in every failure.
+set -u
+export LC_ALL=C
+
+if [[ $# -lt 1 ]]; then
+    echo "usage: $0 VORLANX [CASE...]" >&2
+    exit 2
+fi
+BIN=$1
+shift
+# The cases run in other directories: a relative program path is made absolute.
+[[ $BIN == /* ]] || BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=fixture.sh
+source "$HERE/fixture.sh"
+
+# ---------------------------------------------------------------------------
+# Expected message texts.
+
+usage_text() {  # $1: the name the program was invoked by
+    printf 'Usage: %s [file] [-] [-f] [-h]\n' "$1"
+    printf '    stdin and stdout are used if input file name is not given.\n'
+    printf '    -  : output to stdout\n'
+    printf '    -f : force overwrite of output file\n'
+    printf '    -h : display help message\n'
+    printf '    exit code = 0 (success)\n'
+    printf '              = 1 (error)\n'
+    printf '    [version : ver.d.2.4.0]\n'
+}
+
+bad_name_text() {  # $1: the file name as typed
+    printf 'ERROR : invalid file name  %s\n' "$1"
+    printf 'The file name should be such as [xxxxxxxx.xxd].\n'
+    printf "If the file name doesn't obey this naming convention, use this program as a filter. \\n"
+    printf '    for example)  cat file.in | VORLANX - > file.out\n'
+}
+
+cannot_open_text() { printf "ERROR : can't open %s\\n" "$1"; }
+cannot_create_text() { printf "ERROR : can't create %s\\n" "$1"; }
+cannot_write_text() { printf "ERROR : can't write the output : %s\\n" "$1"; }
+question_then_cannot_create() { question_text "$1"; cannot_create_text "$1"; }
+question_then_cannot_write() { question_text "$1"; cannot_write_text "$2"; }
+
+# ---------------------------------------------------------------------------
+# Running the program and checking what it did.
+#
+# T is the case's temporary directory; W=$T/w is the directory the program
+# runs in, so that only the files the program makes appear there. $T/compact
+# and $T/rinex hold the fixture, $T/stdout and $T/stderr what a run printed.
+
+errors=0
+trace=""
+
+fail() {
+    echo "FAIL${trace:+ [$trace]}: $*" >&2
+    errors=$((errors + 1))
+}
+
+# Empties the working directory for the next row of a table.
+fresh() {
+    cd "$T" && rm -rf "$W" && mkdir "$W" && cd "$W" || exit 1
+}
+
+# run STDIN-FILE ARG... : runs the program in the current directory.
+run() {
+    local input=$1
+    shift
+    "$BIN" "$@" <"$input" >"$T/stdout" 2>"$T/stderr"
+    status=$?
+}
+
+# answer TEXT: a file holding TEXT, to be fed as standard input.
+answer() {
+    printf '%s' "$1" >"$T/answer"
+    echo "$T/answer"
+}
+
+same_bytes() {  # WHAT EXPECTED-FILE ACTUAL-FILE
+    if ! cmp -s "$2" "$3"; then
+        fail "$1 differs from the expected bytes"
+        diff -u --label expected --label actual "$2" "$3" | head -n 30 >&2
+    fi
+}
+
+expect_status() {
+    [[ $status == "$1" ]] || fail "exit status $status, expected $1"
+}
+
+expect_stdout() { printf '%s' "$1" >"$T/expected"; same_bytes stdout "$T/expected" "$T/stdout"; }
+expect_stderr() { printf '%s' "$1" >"$T/expected"; same_bytes stderr "$T/expected" "$T/stderr"; }
+# expect_stderr_of COMMAND...: standard error holds what COMMAND prints.
+expect_stderr_of() { "$@" >"$T/expected"; same_bytes stderr "$T/expected" "$T/stderr"; }
+expect_stdout_rinex() { same_bytes stdout "$T/rinex" "$T/stdout"; }
+expect_file_rinex() {
+    if [[ -f $1 ]]; then same_bytes "file $1" "$T/rinex" "$1"; else fail "no file $1"; fi
+}
+expect_file_old() {
+    if [[ -f $1 ]]; then same_bytes "file $1" "$T/old" "$1"; else fail "file $1 is gone"; fi
+}
+
+# expect_files NAME... : the working directory holds exactly these entries.
+expect_files() {
+    local want have
+    want=$(printf '%s\n' "$@" | sort)
+    have=$(cd "$W" && shopt -s dotglob nullglob && for f in *; do printf '%s\n' "$f"; done | sort)
+    [[ $have == "$want" ]] || fail "directory holds [${have//$'\n'/ }], expected [${want//$'\n'/ }]"
+}
+
+# A compact input, large enough that its RINEX text (about 3 MB) cannot sit
+# in a pipe: the fixture's second epoch repeated with zero differences.
+write_big_compact() {
+    cp "$T/compact" "$1"
+    yes $'\n\n0\n0' | head -n 180000 >>"$1"
+}
+
+# ---------------------------------------------------------------------------
+# Help and usage.
+
+case_help_text() {
+    # The usage names the program as it was invoked: full path, a relative
+    # path through a link, and a bare name found on PATH.
+    ln -s "$BIN" conv
+    run /dev/null -h
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of usage_text "$BIN"
+    trace="./conv -h"
+    "./conv" -h </dev/null >"$T/stdout" 2>"$T/stderr"
+    status=$?
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of usage_text ./conv
+    trace="conv -h on PATH"
+    PATH="$W:$PATH" conv -h </dev/null >"$T/stdout" 2>"$T/stderr"
+    status=$?
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of usage_text conv
+    expect_files conv
+}
+
+case_help_requests() {
+    # Any dash argument other than "-" and "-f..." asks for help, before any
+    # file is looked at: with a valid existing file nothing is made, with a
+    # missing or badly named file there is no error 4 or 3, and an existing
+    # output file is neither asked about nor touched.
+    local -a rows=(
+        "-h"
+        "-F"
+        "--"
+        "-x"
+        "-hf"
+        "-H x.98d"
+        "-h x.98d"
+        "x.98d -h"
+        "-F x.98d"
+        "-- x.98d"
+        "-f -h x.98d"
+        "- -h x.98d"
+        "-h missing.98d"
+        "-h bad.name"
+        "-h -f"
+    )
+    local row
+    for row in "${rows[@]}"; do
+        trace="vorlanx $row"
+        fresh
+        cp "$T/compact" x.98d
+        # shellcheck disable=SC2086
+        run "$(answer $'y\n')" $row
+        expect_status 1
+        expect_stdout ""
+        expect_stderr_of usage_text "$BIN"
+        expect_files x.98d
+        trace="vorlanx $row, output exists"
+        fresh
+        cp "$T/compact" x.98d
+        cp "$T/old" x.98o
+        # shellcheck disable=SC2086
+        run "$(answer $'y\n')" $row
+        expect_status 1
+        expect_stdout ""
+        expect_stderr_of usage_text "$BIN"
+        expect_file_old x.98o
+        expect_files x.98d x.98o
+    done
+}
+
+case_two_file_names() {
+    # More than one file name is a usage error, whatever the names are.
+    local -a rows=(
+        "a.98d b.98d"
+        "a.98d a.98d"
+        "- a.98d b.98d"
+        "-f a.98d b.98d"
+        "a.98d missing.98d"
+        "missing.98d a.98d"
+        "bad.name a.98d"
+        "a.98d bad.name"
+    )
+    local row
+    for row in "${rows[@]}"; do
+        trace="vorlanx $row"
+        fresh
+        cp "$T/compact" a.98d
+        cp "$T/compact" b.98d
+        cp "$T/compact" bad.name
+        # shellcheck disable=SC2086
+        run /dev/null $row
+        expect_status 1
+        expect_stdout ""
+        expect_stderr_of usage_text "$BIN"
+        expect_files a.98d b.98d bad.name
+    done
+}
+
+# ---------------------------------------------------------------------------
+# The naming convention and the output file name.
+
+case_output_name() {
+    # input name -> output name made in the current directory
+    local -a rows=(
+        "abcd0010.98d abcd0010.98o"
+        "ABCD0010.98D ABCD0010.98o"
+        "x.9.d x.9.o"
+        "x.Y2d x.Y2o"
+        "x.98D x.98o"
+        ".98d .98o"
+        "..9d ..9o"
+        "a_b-c+0.zzd a_b-c+0.zzo"
+    )
+    local row input output
+    for row in "${rows[@]}"; do
+        read -r input output <<<"$row"
+        trace="vorlanx $input"
+        fresh
+        cp "$T/compact" "$input"
+        run /dev/null "$input"
+        expect_status 0
+        expect_stdout ""
+        expect_stderr ""
+        expect_file_rinex "$output"
+        expect_files "$input" "$output"
+    done
+    # Blanks are characters like any other between the dot and the "d".
+    trace="vorlanx 'x.  d'"
+    fresh
+    cp "$T/compact" "x.  d"
+    run /dev/null "x.  d"
+    expect_status 0
+    expect_stderr ""
+    expect_file_rinex "x.  o"
+    expect_files "x.  d" "x.  o"
+}
+
+case_long_output_name() {
+    # A base name of 255 characters, the longest a file can have, gives an
+    # output name of the same length, which fits.
+    local stem
+    stem=$(printf 'a%.0s' {1..251})
+    cp "$T/compact" "$stem.98d"
+    run /dev/null "$stem.98d"
+    expect_status 0
+    expect_stdout ""
+    expect_stderr ""
+    expect_file_rinex "$stem.98o"
+    expect_files "$stem.98d" "$stem.98o"
+}
+
+case_bad_names() {
+    # Names that break the convention are refused with error 3 even though
+    # the file exists, with and without "-" and "-f".
+    local -a rows=(
+        "a.b.98d"
+        "abcd0010"
+        "abcd0010.98o"
+        "abcd0010.98"
+        "x.98"
+        "x.9d"
+        "x.998d"
+        "x.98dd"
+        "x.d"
+        "x."
+        "x.98d."
+        "x.98d "
+        "x.98e"
+        ".98"
+        ".9d"
+        ".998d"
+        "d"
+        'x.\9d'
+        "x./9d"
+        "sub.98d/x"
+        'sub.98d\x'
+    )
+    local row args
+    for row in "${rows[@]}"; do
+        for args in "" "-" "-f" "- -f"; do
+            trace="vorlanx $args '$row'"
+            fresh
+            case $row in
+                */*) mkdir -p "${row%/*}" ;;
+            esac
+            cp "$T/compact" "$row"
+            local -a before
+            before=()
+            mapfile -t before < <(shopt -s dotglob nullglob && for f in *; do printf '%s\n' "$f"; done)
+            # shellcheck disable=SC2086
+            run /dev/null $args "$row"
+            expect_status 1
+            expect_stdout ""
+            expect_stderr_of bad_name_text "$row"
+            expect_files "${before[@]}"
+        done
+    done
+    # An empty argument is a file name without a dot.
+    trace="vorlanx ''"
+    fresh
+    run /dev/null ""
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of bad_name_text ""
+    expect_files
+}
+
+# ---------------------------------------------------------------------------
+# The input file.
+
+case_missing_input() {
+    # A file that cannot be opened is error 4 with the name as typed, before
+    # any question about an existing output file, which stays as it was.
+    local -a rows=(
+        "none.98d"
+        "sub/none.98d"
+        "nodir/none.98d"
+        "- none.98d"
+        "-f none.98d"
+    )
+    local row name
+    for row in "${rows[@]}"; do
+        name=${row##* }
+        trace="vorlanx $row"
+        fresh
+        mkdir sub
+        cp "$T/old" none.98o
+        # shellcheck disable=SC2086
+        run "$(answer $'y\n')" $row
+        expect_status 1
+        expect_stdout ""
+        expect_stderr_of cannot_open_text "$name"
+        expect_file_old none.98o
+        expect_files none.98o sub
+    done
+}
+
+case_directory_input() {
+    # A directory with a valid name is not an input file: error 4.
+    local args
+    for args in "" "-" "-f"; do
+        trace="vorlanx $args site0010.98d (a directory)"
+        fresh
+        mkdir site0010.98d
+        # shellcheck disable=SC2086
+        run /dev/null $args site0010.98d
+        expect_status 1
+        expect_stdout ""
+        expect_stderr_of cannot_open_text site0010.98d
+        expect_files site0010.98d
+    done
+}
+
+case_input_in_directory() {
+    # The input is read where its name points; the output is made in the
+    # current directory under the base name. A backslash ends a directory
+    # part too: a file literally named 'sub\x.98d' gives x.98o.
+    local -a rows=(
+        "data/site0010.98d site0010.98o"
+        "v1.0/site0010.98d site0010.98o"
+        "a/b.c/x.98d x.98o"
+        "./x.98d x.98o"
+        'sub\x.98d x.98o'
+        'a.b\x.98d x.98o'
+    )
+    local row input output
+    for row in "${rows[@]}"; do
+        read -r input output <<<"$row"
+        trace="vorlanx $input"
+        fresh
+        case $input in
+            */*) mkdir -p "${input%/*}" ;;
+        esac
+        cp "$T/compact" "$input"
+        run /dev/null "$input"
+        expect_status 0
+        expect_stdout ""
+        expect_stderr ""
+        expect_file_rinex "$output"
+        local top=${input%%/*}
+        if [[ $top == . ]]; then
+            expect_files "${input#./}" "$output"
+        else
+            expect_files "$top" "$output"
+            # nothing was made beside the input
+            if [[ $input == */* && $(find "$top" -type f) != "$input" ]]; then
+                fail "files under $top: $(find "$top" -type f | tr '\n' ' ')"
+            fi
+        fi
+    done
+    # An absolute input name.
+    trace="vorlanx \$PWD/data/x.98d"
+    fresh
+    mkdir data
+    cp "$T/compact" data/x.98d
+    run /dev/null "$W/data/x.98d"
+    expect_status 0
+    expect_stderr ""
+    expect_file_rinex x.98o
+    expect_files data x.98o
+}
+
+# ---------------------------------------------------------------------------
+# Standard input and standard output.
+
+case_keep_stdout() {
+    # With "-" the RINEX text goes to standard output: no output file is
+    # formed, tested or asked about.
+    local -a rows=(
+        "- x.98d"
+        "x.98d -"
+        "-f - x.98d"
+        "- - x.98d"
+    )
+    local row
+    for row in "${rows[@]}"; do
+        trace="vorlanx $row"
+        fresh
+        cp "$T/compact" x.98d
+        # shellcheck disable=SC2086
+        run "$(answer $'n\n')" $row
+        expect_status 0
+        expect_stdout_rinex
+        expect_stderr ""
+        expect_files x.98d
+        trace="vorlanx $row, output exists"
+        fresh
+        cp "$T/compact" x.98d
+        cp "$T/old" x.98o
+        # shellcheck disable=SC2086
+        run "$(answer $'y\n')" $row
+        expect_status 0
+        expect_stdout_rinex
+        expect_stderr ""
+        expect_file_old x.98o
+        expect_files x.98d x.98o
+    done
+}
+
+case_filter_mode() {
+    # Without a file name standard input goes to standard output, whatever
+    # the switches "-" and "-f" say.
+    local -a rows=("" "-" "-f" "- -f" "-f -" "-fx" "-force")
+    local row
+    for row in "${rows[@]}"; do
+        trace="vorlanx $row < compact"
+        fresh
+        # shellcheck disable=SC2086
+        run "$T/compact" $row
+        expect_status 0
+        expect_stdout_rinex
+        expect_stderr ""
+        expect_files
+        trace="cat compact | vorlanx $row"
+        # a pipe, not a file, on standard input
+        # shellcheck disable=SC2086,SC2002
+        cat "$T/compact" | "$BIN" $row >"$T/stdout" 2>"$T/stderr"
+        status=$?
+        expect_status 0
+        expect_stdout_rinex
+        expect_stderr ""
+        expect_files
+    done
+}
+
+# ---------------------------------------------------------------------------
+# An existing output file.
+
+case_new_output() {
+    # No output file yet: it is made without a question, with or without -f.
+    local args
+    for args in "" "-f" "-fx"; do
+        trace="vorlanx $args x.98d"
+        fresh
+        cp "$T/compact" x.98d
+        # shellcheck disable=SC2086
+        run "$(answer $'n\n')" $args x.98d
+        expect_status 0
+        expect_stdout ""
+        expect_stderr ""
+        expect_file_rinex x.98o
+        expect_files x.98d x.98o
+    done
+}
+
+case_force_overwrite() {
+    # "-f" (and anything that starts with "-f") replaces the file without a
+    # question; the answer on standard input is never read.
+    local -a rows=("-f x.98d" "x.98d -f" "-fx x.98d" "-f - -f x.98d")
+    local row
+    for row in "${rows[@]}"; do
+        # "-f - -f" keeps standard output
+        trace="vorlanx $row"
+        fresh
+        cp "$T/compact" x.98d
+        cp "$T/old" x.98o
+        # shellcheck disable=SC2086
+        run "$(answer $'n\n')" $row
+        expect_status 0
+        expect_stderr ""
+        if [[ $row == *" - "* ]]; then
+            expect_stdout_rinex
+            expect_file_old x.98o
+        else
+            expect_stdout ""
+            expect_file_rinex x.98o
+        fi
+        expect_files x.98d x.98o
+    done
+}
+
+case_overwrite_yes() {
+    # Only a first character "y" agrees. What follows it is dropped: the
+    # conversion reads the input file, not the rest of standard input.
+    local -a rows=($'y\n' 'y' $'yes\n' $'y\nn\n' $'y\n1.0 junk\n' $'yn')
+    local row
+    for row in "${rows[@]}"; do
+        trace="answer $(printf '%q' "$row")"
+        fresh
+        cp "$T/compact" x.98d
+        cp "$T/old" x.98o
+        run "$(answer "$row")" x.98d
+        expect_status 0
+        expect_stdout ""
+        expect_stderr "$(question_text x.98o)"
+        expect_file_rinex x.98o
+        expect_files x.98d x.98o
+    done
+    # The question names the output file, here an upper-case input's.
+    trace="ABCD0010.98D, answer y"
+    fresh
+    cp "$T/compact" ABCD0010.98D
+    cp "$T/old" ABCD0010.98o
+    run "$(answer $'y\n')" ABCD0010.98D
+    expect_status 0
+    expect_stderr "$(question_text ABCD0010.98o)"
+    expect_file_rinex ABCD0010.98o
+    expect_files ABCD0010.98D ABCD0010.98o
+}
+
+case_overwrite_declined() {
+    # Any other first character, an empty line and the end of standard input
+    # refuse: exit status 0, nothing converted, the file untouched.
+    local -a rows=($'n\n' $'Y\n' $'\n' '' $' y\n' $'N\n' $'ny\n' $'\ty\n')
+    local row
+    for row in "${rows[@]}"; do
+        trace="answer $(printf '%q' "$row")"
+        fresh
+        cp "$T/compact" x.98d
+        cp "$T/old" x.98o
+        run "$(answer "$row")" x.98d
+        expect_status 0
+        expect_stdout ""
+        expect_stderr "$(question_text x.98o)"
+        expect_file_old x.98o
+        expect_files x.98d x.98o
+    done
+    trace="stdin /dev/null"
+    fresh
+    cp "$T/compact" x.98d
+    cp "$T/old" x.98o
+    run /dev/null x.98d
+    expect_status 0
+    expect_stdout ""
+    expect_stderr "$(question_text x.98o)"
+    expect_file_old x.98o
+    expect_files x.98d x.98o
+}
+
+# ---------------------------------------------------------------------------
+# Failures of the output.
+
+case_output_cannot_be_created() {
+    # A directory stands where the output file should be made (this fails
+    # for root too): asked and answered "y", or forced.
+    trace="directory x.98o, answer y"
+    mkdir x.98o
+    cp "$T/compact" x.98d
+    run "$(answer $'y\n')" x.98d
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of question_then_cannot_create x.98o
+    [[ -d x.98o && -z $(ls -A x.98o) ]] || fail "directory x.98o changed"
+    expect_files x.98d x.98o
+
+    trace="directory x.98o, -f"
+    run /dev/null -f x.98d
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of cannot_create_text x.98o
+    expect_files x.98d x.98o
+
+    trace="directory x.98o, answer n"
+    run "$(answer $'n\n')" x.98d
+    expect_status 0
+    expect_stdout ""
+    expect_stderr "$(question_text x.98o)"
+    expect_files x.98d x.98o
+
+    # No file can be made in /proc, whoever asks.
+    trace="current directory /proc"
+    fresh
+    cp "$T/compact" x.98d
+    (cd /proc && "$BIN" "$W/x.98d" </dev/null >"$T/stdout" 2>"$T/stderr")
+    status=$?
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of cannot_create_text x.98o
+    [[ ! -e /proc/x.98o ]] || fail "/proc/x.98o exists"
+    expect_files x.98d
+}
+
+case_write_to_full_device() {
+    local -a rows=("" "- x.98d")
+    local row
+    for row in "${rows[@]}"; do
+        trace="vorlanx $row > /dev/full"
+        fresh
+        cp "$T/compact" x.98d
+        # shellcheck disable=SC2086
+        "$BIN" $row <"$T/compact" >/dev/full 2>"$T/stderr"
+        status=$?
+        expect_status 1
+        expect_stderr_of cannot_write_text 'No space left on device'
+        expect_files x.98d
+    done
+    # The output file itself is the full device, through a link.
+    trace="x.98o -> /dev/full, vorlanx -f x.98d"
+    fresh
+    cp "$T/compact" x.98d
+    ln -s /dev/full x.98o
+    run /dev/null -f x.98d
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of cannot_write_text 'No space left on device'
+    [[ -L x.98o ]] || fail "x.98o is no longer a link"
+    expect_files x.98d x.98o
+
+    trace="x.98o -> /dev/full, answer y"
+    run "$(answer $'y\n')" x.98d
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of question_then_cannot_write x.98o 'No space left on device'
+}
+
+case_write_to_closed_pipe() {
+    write_big_compact "$T/big"
+    local -a rows=("" "- big.98d")
+    local row
+    local -a statuses
+    for row in "${rows[@]}"; do
+        trace="vorlanx $row | head -c 1"
+        fresh
+        cp "$T/big" big.98d
+        # shellcheck disable=SC2086
+        "$BIN" $row <"$T/big" 2>"$T/stderr" | head -c 1 >"$T/stdout"
+        statuses=("${PIPESTATUS[@]}")
+        status=${statuses[0]}
+        expect_status 1
+        [[ ${statuses[1]} == 0 ]] || fail "head ended with ${statuses[1]}"
+        expect_stdout " "
+        expect_stderr_of cannot_write_text 'Broken pipe'
+        expect_files big.98d
+    done
+}
+
+# ---------------------------------------------------------------------------
+
+run_case() {
+    local name=$1
+    if ! declare -F "case_$name" >/dev/null; then
+        echo "no such case: $name" >&2
+        return 1
+    fi
+    T=$(mktemp -d "${TMPDIR:-/tmp}/vorlanx-cli.XXXXXX") || return 1
+    W=$T/w
+    mkdir "$W"
+    write_compact "$T/compact"
+    write_rinex "$T/rinex"
+    write_old_output "$T/old"
+    (
+        cd "$W" || exit 1
+        errors=0
+        trace=""
+        "case_$name"
+        exit $((errors > 0))
+    )
+    local result=$?
+    cd / && rm -rf "$T"
+    return $result
+}
+
+cases=("$@")
+if [[ ${#cases[@]} -eq 0 ]]; then
+    mapfile -t cases < <(declare -F | sed -n 's/^declare -f case_//p')
+fi
+passed=0
+failed=0
+for name in "${cases[@]}"; do
+    if run_case "$name"; then
+        passed=$((passed + 1))
+        echo "ok   $name"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+    fi
+done
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
