@@ -491,6 +491,61 @@ case_filter_mode() {
     done
 }
 
+case_closed_standard_streams() {
+    # With a file name the program sets up its own standard input (and, but
+    # for "-", its own standard output): that they were closed when it was
+    # started must not matter.
+    trace="vorlanx x.98d <&-"
+    cp "$T/compact" x.98d
+    "$BIN" x.98d <&- >"$T/stdout" 2>"$T/stderr"
+    status=$?
+    expect_status 0
+    expect_stdout ""
+    expect_stderr ""
+    expect_file_rinex x.98o
+    expect_files x.98d x.98o
+
+    trace="vorlanx -f x.98d <&-, output exists"
+    fresh
+    cp "$T/compact" x.98d
+    cp "$T/old" x.98o
+    "$BIN" -f x.98d <&- >"$T/stdout" 2>"$T/stderr"
+    status=$?
+    expect_status 0
+    expect_stderr ""
+    expect_file_rinex x.98o
+
+    trace="vorlanx - x.98d <&-"
+    fresh
+    cp "$T/compact" x.98d
+    "$BIN" - x.98d <&- >"$T/stdout" 2>"$T/stderr"
+    status=$?
+    expect_status 0
+    expect_stdout_rinex
+    expect_stderr ""
+    expect_files x.98d
+
+    trace="vorlanx x.98d >&-"
+    fresh
+    cp "$T/compact" x.98d
+    "$BIN" x.98d </dev/null >&- 2>"$T/stderr"
+    status=$?
+    expect_status 0
+    expect_stderr ""
+    expect_file_rinex x.98o
+    expect_files x.98d x.98o
+
+    trace="vorlanx x.98d <&- >&-"
+    fresh
+    cp "$T/compact" x.98d
+    "$BIN" x.98d <&- >&- 2>"$T/stderr"
+    status=$?
+    expect_status 0
+    expect_stderr ""
+    expect_file_rinex x.98o
+    expect_files x.98d x.98o
+}
+
 # ---------------------------------------------------------------------------
 # An existing output file.
 
