@@ -1,0 +1,381 @@
+// test_observations.cpp - satellite data lines: splitting into difference
+// fields and flag text, the split integers, the integration of the arcs and
+// the RINEX observation fields and lines.
+#include "unit_support.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char UNUSED = 'Z';
+
+class Observations : public ConverterTest {
+protected:
+    // Reads one data line of `types` fields for a satellite at `slot`.
+    void read_line(const std::string& line, int16_t types, int16_t slot) {
+        feed(line + "\n");
+        type_count = types;
+        std::memset(flag_text, UNUSED, sizeof flag_text);
+        read_data_line(cur, prev, slot, flag_text);
+    }
+
+    // Decodes one epoch, its data lines already fed, behind a stand-in epoch
+    // record line; returns the observation lines.
+    static std::string decode_epoch(const std::vector<int16_t>& slots) {
+        sat_count = static_cast<int16_t>(slots.size());
+        begin_capture();
+        std::memcpy(out_ptr, "EPOCH\n", 6);
+        out_ptr += 6;
+        decode_data(slots.data());
+        return captured_text().substr(6);
+    }
+
+    DataArc cur[MAX_TYPE]{};
+    DataArc prev[MAX_TYPE]{};
+    char flag_text[64];
+};
+
+int64_t value_of(const DataArc& e, int level) {
+    return int64_t{e.upper[level]} * 1000 + e.lower[level];
+}
+
+// ---------------------------------------------------------------------------
+// Number split: the last three characters are the lower part.
+
+struct SplitCase {
+    const char* text;
+    int32_t upper;
+    int16_t lower;
+};
+
+TEST_F(Observations, NumberSplit) {
+    const SplitCase cases[] = {
+        {"450", 0, 450},
+        {"-5", 0, -5},
+        {"-123", 0, -123},
+        {"1234", 1, 234},
+        {"-1234", -1, -234},
+        {"1000", 1, 0},
+        {"23619095450", 23619095, 450},
+        {"-23619095450", -23619095, -450},
+        {"", 0, 0},
+        {"0", 0, 0},
+        {"0123", 0, 123},
+        // The sign belongs to both parts, also when the upper digits are zeros.
+        {"-0123", 0, -123},
+        {"-0001", 0, -1},
+        {"2147483647999", 2147483647, 999},
+        {"-2147483648999", INT32_MIN, -999},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        // As the value of an arc initialisation of a new satellite.
+        read_line(std::string("0&") + c.text, 1, -1);
+        EXPECT_EQ(cur[0].order, -1);
+        EXPECT_EQ(cur[0].arc_order, 0);
+        EXPECT_EQ(cur[0].upper[0], c.upper);
+        EXPECT_EQ(cur[0].lower[0], c.lower);
+        if (c.text[0] == '\0') continue;  // an empty continuation is a blank field
+
+        // As a continuation, which takes the orders of the previous epoch.
+        prev[0].order = 1;
+        prev[0].arc_order = 2;
+        read_line(c.text, 1, 0);
+        EXPECT_EQ(cur[0].order, 1);
+        EXPECT_EQ(cur[0].arc_order, 2);
+        EXPECT_EQ(cur[0].upper[0], c.upper);
+        EXPECT_EQ(cur[0].lower[0], c.lower);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Splitting a whole line into type_count fields and the flag text.
+
+struct FieldWant {
+    int16_t order;
+    int16_t arc_order;  // -1: a blank field
+    int32_t upper;
+    int16_t lower;
+};
+constexpr FieldWant BLANK{-1, -1, 0, 0};
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    int16_t types;
+    std::vector<FieldWant> fields;
+    std::string flags;
+};
+
+TEST_F(Observations, LineSplitting) {
+    const FieldWant init3{-1, 3, 23619095, 450};
+    const LineCase cases[] = {
+        {"fields and flag text", "3&23619095450  -1234 5  1", 4,
+         {init3, BLANK, {1, 3, -1, -234}, {3, 3, 0, 5}}, " 1"},
+        {"no flag text", "3&23619095450  -1234 5", 4,
+         {init3, BLANK, {1, 3, -1, -234}, {3, 3, 0, 5}}, ""},
+        {"one blank after the last field", "3&23619095450  -1234 5 ", 4,
+         {init3, BLANK, {1, 3, -1, -234}, {3, 3, 0, 5}}, ""},
+        {"the line ends after the first field", "3&23619095450", 4, {init3, BLANK, BLANK, BLANK}, ""},
+        {"empty line", "", 3, {BLANK, BLANK, BLANK}, ""},
+        {"blanks before the flag text are kept", "  abc", 2, {BLANK, BLANK}, "abc"},
+        {"all of the rest is flag text", "7  a b  ", 1, {{1, 3, 0, 7}}, " a b  "},
+        {"orders 0 and 5", "0&1 5&-2", 2, {{-1, 0, 0, 1}, {-1, 5, 0, -2}}, ""},
+        {"no types", "1&5 x", 0, {}, "1&5 x"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DataArc& p : prev) {
+            p.order = 3;
+            p.arc_order = 3;
+        }
+        prev[2].order = 1;
+        prev[0].order = 1;
+        read_line(c.line, c.types, 0);
+        for (size_t j = 0; j < c.fields.size(); ++j) {
+            SCOPED_TRACE("field " + std::to_string(j));
+            const FieldWant& want = c.fields[j];
+            EXPECT_EQ(cur[j].arc_order, want.arc_order);
+            EXPECT_EQ(cur[j].order, want.order);
+            if (want.arc_order < 0) continue;
+            EXPECT_EQ(cur[j].upper[0], want.upper);
+            EXPECT_EQ(cur[j].lower[0], want.lower);
+        }
+        EXPECT_STREQ(flag_text, c.flags.c_str());
+    }
+}
+
+// A flag text of any length fits the 20-byte flag buffer; the characters
+// beyond the types are never printed anyway.
+TEST_F(Observations, LongFlagTextStaysInItsBuffer) {
+    const std::string flags = "12345678901234567890123456789012345";
+    read_line("1&5 " + flags, 1, -1);
+    EXPECT_LT(std::strlen(flag_text), size_t{FLAG_SIZE});
+    EXPECT_EQ(std::string(flag_text), flags.substr(0, std::strlen(flag_text)));
+    for (size_t k = FLAG_SIZE; k < sizeof flag_text; ++k) ASSERT_EQ(flag_text[k], UNUSED) << k;
+
+    // Through decode_data: the row of the next satellite stays untouched.
+    reset_conversion_state();
+    feed("1&5 " + flags + "\n");
+    type_count = 1;
+    std::memset(cur_flags[1], UNUSED, FLAG_SIZE);
+    EXPECT_EQ(decode_epoch({-1}), "          .00512\n");
+    for (int k = 0; k < FLAG_SIZE; ++k) ASSERT_EQ(cur_flags[1][k], UNUSED) << k;
+}
+
+// ---------------------------------------------------------------------------
+// Errors 7, 11 and 12 quote the first field of the line, without its last
+// three characters once its value has been split.
+
+struct ErrorCase {
+    const char* name;
+    std::string line;
+    int16_t types;
+    int16_t slot;
+    const char* message;
+    std::string echo;
+};
+
+TEST_F(Observations, DataLineErrors) {
+    const char* const ORDER = "exceed maximum order of difference (5)";
+    const char* const NEW = "New satellite, but data arc is not initialized.";
+    const char* const BLANK_BEFORE =
+        "The data feild in previous epoch is blank, but the arc is not initialized.";
+    const ErrorCase cases[] = {
+        {"order 6 in the only field", "6&123", 1, -1, ORDER, "6&123"},
+        {"order 9 in the first of two fields", "9&123 456", 2, -1, ORDER, "9&123"},
+        {"order 6 in the first field, flag text behind", "6&1 ab", 1, -1, ORDER, "6&1"},
+        {"order 7 in a later field", "1&5 7&1", 2, -1, ORDER, "1&5"},
+        {"new satellite, continuation in field 2", "3&23619095450  -1234 5", 4, -1, NEW,
+         "3&23619095"},
+        {"new satellite, continuation in the first field", "123 0&1", 2, -1, NEW, "123"},
+        {"new satellite, the line begins with a blank", " 5", 2, -1, NEW, ""},
+        {"blank before, in a later field", "0&1 77", 2, 0, BLANK_BEFORE, "0&1"},
+        {"blank before, in the first field", "-1234 5", 2, 1, BLANK_BEFORE, "-1234"},
+        {"a split first field quotes its upper digits", "-12345 77", 2, 0, BLANK_BEFORE, "-12"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Slot 0: every type was there; slot 1: every type was blank.
+        DataArc there[MAX_TYPE]{};
+        DataArc blank[MAX_TYPE]{};
+        for (DataArc& b : blank) b.order = b.arc_order = -1;
+        there[1].order = there[1].arc_order = -1;
+        feed(c.line + "\n");
+        type_count = c.types;
+        line_number = 41;
+        char flags[FLAG_SIZE];
+        EXPECT_ERROR_EXIT(read_data_line(cur, c.slot == 1 ? blank : there, c.slot, flags),
+                          at_line_message(42, c.message, c.echo));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One observation field: 14 columns of value and the two flag characters.
+
+struct FieldCase {
+    int16_t order;
+    int32_t upper;
+    int16_t lower;
+    const char* flags;
+    const char* field;
+};
+
+TEST_F(Observations, ObservationField) {
+    const FieldCase cases[] = {
+        {0, 23619095, 450, "  ", "  23619095.450  "},
+        {0, 0, -5, "  ", "         -.005  "},
+        {0, 0, 5, "  ", "          .005  "},
+        {0, 0, 0, "  ", "          .000  "},
+        {0, -1, -234, "  ", "        -1.234  "},
+        {0, -5, 300, "  ", "        -4.700  "},
+        {0, 5, -300, "  ", "         4.700  "},
+        {0, 1, -1, "  ", "          .999  "},
+        {0, -1, 1, "  ", "         -.999  "},
+        {0, 123, 4, "16", "       123.00416"},
+        {0, -12, -40, " 7", "       -12.040 7"},
+        {3, 2147483647, 999, "  ", "2147483647.999  "},
+        {5, -999999999, -999, "  ", "-999999999.999  "},
+        {2, 100000000, 0, "&1", " 100000000.000&1"},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        DataArc e{};
+        e.order = c.order;
+        e.arc_order = c.order;
+        // Only the level of the order is printed.
+        for (int k = 0; k <= MAX_DIFF_ORDER; ++k) {
+            e.upper[k] = 555;
+            e.lower[k] = 555;
+        }
+        e.upper[c.order] = c.upper;
+        e.lower[c.order] = c.lower;
+        begin_capture();
+        put_obs_value(e, c.flags);
+        EXPECT_EQ(captured_text(), c.field);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Arcs of one satellite and type over several epochs.
+
+struct ArcEpoch {
+    int16_t order;                // -1: a blank observation
+    std::vector<int64_t> levels;  // values of levels 0 to order, in thousandths
+    const char* line;             // the observation line, without newline
+};
+
+struct ArcCase {
+    const char* name;
+    std::string fields;  // one data line per epoch
+    std::vector<ArcEpoch> epochs;
+};
+
+TEST_F(Observations, Arcs) {
+    const ArcCase cases[] = {
+        {"order 3 over five epochs", "3&23619095450\n1234\n2\n0\n0\n",
+         {
+             {0, {23619095450}, "  23619095.450"},
+             {1, {1234, 23619096684}, "  23619096.684"},
+             {2, {2, 1236, 23619097920}, "  23619097.920"},
+             {3, {0, 2, 1238, 23619099158}, "  23619099.158"},
+             {3, {0, 2, 1240, 23619100398}, "  23619100.398"},
+         }},
+        {"sign change", "2&3100\n-1200\n0\n",
+         {
+             {0, {3100}, "         3.100"},
+             {1, {-1200, 1900}, "         1.900"},
+             {2, {0, -1200, 700}, "          .700"},
+         }},
+        {"carry up", "1&999\n999\n", {{0, {999}, "          .999"}, {1, {999, 1998}, "         1.998"}}},
+        {"carry down", "1&-999\n-999\n",
+         {{0, {-999}, "         -.999"}, {1, {-999, -1998}, "        -1.998"}}},
+        {"the widest upper part", "1&2147483646999\n1\n",
+         {{0, {2147483646999}, "2147483646.999"}, {1, {1, 2147483647000}, "2147483647.000"}}},
+        {"the lowest value that fits", "1&-999999998999\n-1000\n",
+         {{0, {-999999998999}, "-999999998.999"}, {1, {-1000, -999999999999}, "-999999999.999"}}},
+        {"order 0", "0&5\n7\n", {{0, {5}, "          .005"}, {0, {7}, "          .007"}}},
+        {"a blank epoch, then a new arc", "1&100\n\n1&200\n50\n",
+         {
+             {0, {100}, "          .100"},
+             {-1, {}, ""},
+             {0, {200}, "          .200"},
+             {1, {50, 250}, "          .250"},
+         }},
+        {"a new arc in the middle of an arc", "2&1000\n10\n0&7\n8\n",
+         {
+             {0, {1000}, "         1.000"},
+             {1, {10, 1010}, "         1.010"},
+             {0, {7}, "          .007"},
+             {0, {8}, "          .008"},
+         }},
+    };
+    for (const ArcCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_conversion_state();
+        type_count = 1;
+        feed(c.fields);
+        for (size_t n = 0; n < c.epochs.size(); ++n) {
+            SCOPED_TRACE("epoch " + std::to_string(n + 1));
+            const ArcEpoch& want = c.epochs[n];
+            EXPECT_EQ(decode_epoch({static_cast<int16_t>(n == 0 ? -1 : 0)}), std::string(want.line) + "\n");
+            const DataArc& e = cur_arcs[0][0];
+            if (want.order < 0) {
+                EXPECT_LT(e.arc_order, 0);
+            } else {
+                EXPECT_EQ(e.order, want.order);
+                for (size_t k = 0; k < want.levels.size(); ++k) {
+                    EXPECT_EQ(value_of(e, static_cast<int>(k)), want.levels[k]) << "level " << k;
+                    EXPECT_LT(std::abs(e.lower[k]), 1000) << "level " << k << " is carried";
+                }
+            }
+            rotate_epoch_state();
+        }
+    }
+}
+
+// The worked example of a satellite with six types: trailing blanks and blank
+// observations are cut from each line, so the second line is empty.
+TEST_F(Observations, SixTypesOnTwoLines) {
+    type_count = 6;
+    // Fields: 23619095.450, blank, -0.005, 0.000, blank, blank; flag text " 6".
+    feed(std::string("0&23619095450") + " " + "" + " " + "0&-5" + " " + "0&0" + " " + "" + " " + "" +
+         " " + " 6" + "\n");
+    std::string first = "  23619095.450 6" + std::string(16, ' ') + "         -.005  " + "          .000";
+    ASSERT_EQ(first.size(), 62u);
+    EXPECT_EQ(decode_epoch({-1}), first + "\n\n");
+}
+
+// Flags of a new satellite are its flag text; those of a continuing one a
+// text difference against the previous epoch's, where a blank observation
+// has left blanks.
+TEST_F(Observations, FlagsAcrossEpochs) {
+    type_count = 2;
+    feed("0&1000 0&2000 &234\n5 6  &9\n7\n8 0&1\n");
+    const char* const lines[] = {
+        "         1.000&2         2.00034",
+        "          .005&           .00694",
+        "          .007&",
+        "          .008&           .001",
+    };
+    const char* const carried[] = {"&234", "& 94", "&   ", "&   "};
+    for (size_t n = 0; n < 4; ++n) {
+        SCOPED_TRACE("epoch " + std::to_string(n + 1));
+        EXPECT_EQ(decode_epoch({static_cast<int16_t>(n == 0 ? -1 : 0)}), std::string(lines[n]) + "\n");
+        EXPECT_EQ(std::string(cur_flags[0], 4), carried[n]);
+        rotate_epoch_state();
+    }
+}
+
+// Satellites listed in another order continue from their own slots.
+TEST_F(Observations, SatellitesChangeOrder) {
+    type_count = 1;
+    feed("1&1000 1\n1&2000 2\n5\n1&7\n3\n");
+    EXPECT_EQ(decode_epoch({-1, -1}), "         1.0001\n         2.0002\n");
+    rotate_epoch_state();
+    // Now: the second satellite first, a new one, then the first.
+    EXPECT_EQ(decode_epoch({1, -1, 0}), "         2.0052\n          .007\n         1.0031\n");
+}
+
+}  // namespace
