@@ -1,0 +1,115 @@
+// test_header.cpp - what the header conversion takes from the header: the
+// number of observation types, and labels only where column 61 holds them.
+#include "unit_support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Text padded with blanks to 60 characters, then a label from column 61.
+std::string record(const std::string& text, const std::string& label) {
+    return text + std::string(text.size() < 60 ? 60 - text.size() : 0, ' ') + label;
+}
+
+const std::string VERSION_LINE = record("1.0", "CRINEX VERS   / TYPE");
+const std::string PROGRAM_LINE = record("prog", "CRINEX PROG / DATE");
+const std::string END_LINE = record("", "END OF HEADER");
+
+class Header : public ConverterTest {
+protected:
+    void SetUp() override {
+        ConverterTest::SetUp();
+        output_ = std::tmpfile();
+        ASSERT_NE(output_, nullptr);
+        set_output_fd(fileno(output_));
+    }
+    void TearDown() override {
+        set_output_fd(1);
+        std::fclose(output_);
+    }
+
+    // Everything written so far.
+    std::string written() {
+        flush_output();
+        std::string text;
+        std::rewind(output_);
+        for (int c; (c = std::fgetc(output_)) != EOF;) text += static_cast<char>(c);
+        return text;
+    }
+
+    std::FILE* output_ = nullptr;
+};
+
+struct TypesCase {
+    const char* name;
+    std::vector<std::string> records;  // the RINEX header before END OF HEADER
+    int16_t types;
+};
+
+TEST_F(Header, TypeCountAndEndOfHeader) {
+    const TypesCase cases[] = {
+        {"two types", {record("     2    L1    C1", "# / TYPES OF OBSERV")}, 2},
+        {"the later record decides",
+         {record("     2    L1    C1", "# / TYPES OF OBSERV"),
+          record("     9    L1    L2    C1    P1    P2    D1    D2    S1    S2", "# / TYPES OF OBSERV")},
+         9},
+        {"no record", {record("     2.10", "RINEX VERSION / TYPE")}, 0},
+        {"label not in column 61", {"     3    L1    L2    C1 # / TYPES OF OBSERV"}, 0},
+        {"label cut short", {record("     4", "# / TYPES OF OBSER")}, 0},
+        {"END OF HEADER before column 61 does not end the header", {"END OF HEADER", "     5"}, 0},
+        {"a cut END OF HEADER does not end it", {record("", "END OF HEADE"), "x"}, 0},
+    };
+    for (const TypesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_conversion_state();
+        std::string input = VERSION_LINE + "\n" + PROGRAM_LINE + "\n";
+        for (const std::string& r : c.records) input += r + "\n";
+        input += END_LINE + "  \nBODY\n";
+        feed(input);
+        read_header();
+        EXPECT_EQ(type_count, c.types);
+        EXPECT_EQ(line_number, static_cast<int32_t>(3 + c.records.size()));
+        char buf[LINE_SIZE];
+        ASSERT_EQ(read_plain_line(buf), PlainLine::line) << "the header ends at END OF HEADER";
+        EXPECT_STREQ(buf, "BODY");
+    }
+}
+
+// The record is written without the blanks after its label, and the label
+// itself still counts.
+TEST_F(Header, TypesRecordWrittenTrimmed) {
+    const std::string types = record("     2    L1    C1", "# / TYPES OF OBSERV");
+    feed(VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + types + "     \n" + END_LINE + "\n");
+    read_header();
+    EXPECT_EQ(type_count, 2);
+    EXPECT_EQ(written(), types + "\n" + END_LINE + "\n");
+}
+
+TEST_F(Header, Errors) {
+    const std::string version_error =
+        "ERROR : version of the format is not valid.\n"
+        "        This software can deal with only ver.1.0.\n";
+    const std::string ten = record("    10", "# / TYPES OF OBSERV");
+    const std::string minus = record("    -1", "# / TYPES OF OBSERV");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", version_error},
+        {"1.0\n", version_error},  // too short to hold the label
+        {record("1.0", "CRINEX VERS   / TYpE") + "\n", version_error},  // compared exactly
+        {record("1.0", " CRINEX VERS   / TYPE") + "\n", version_error},  // label in column 62
+        {VERSION_LINE + "\n", truncated_message(2, VERSION_LINE)},
+        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + ten + "\n",
+         at_line_message(3, "the number of observation types is not 0 to 9.", ten)},
+        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + minus + "\n",
+         at_line_message(3, "the number of observation types is not 0 to 9.", minus)},
+    };
+    for (const auto& [input, message] : cases) {
+        SCOPED_TRACE(input);
+        reset_conversion_state();
+        feed(input);
+        EXPECT_ERROR_EXIT(read_header(), message);
+    }
+}
+
+}  // namespace
