@@ -1,0 +1,133 @@
+// gen_big.cpp - writes a large RINEX observation file and its compact form.
+//
+// bench_gen [--size-mb N] [--seed N] RINEX_FILE COMPACT_FILE
+//
+// The RINEX file comes from the model receiver (rinex_model.h), epoch after
+// epoch at 1 s, until it holds at least N * 10^6 bytes (default 100). It is
+// written in the converter's own output form, so converting COMPACT_FILE
+// must give RINEX_FILE byte for byte. COMPACT_FILE is made from RINEX_FILE by
+// the test-side compact writer. Both files are streamed: memory stays small
+// whatever the size.
+#include "compact_writer.h"
+#include "rinex_model.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "usage: bench_gen [--size-mb N] [--seed N] RINEX_FILE COMPACT_FILE\n");
+    std::exit(2);
+}
+
+// Parses a positive decimal number or ends with the usage text.
+uint64_t parse_count(const char* text) {
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || value == 0) usage();
+    return value;
+}
+
+bool write_rinex(const char* path, uint64_t target_bytes, uint64_t seed, uint64_t& bytes,
+                 int64_t& epochs) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::perror(path);
+        return false;
+    }
+    bench::RinexModel model(seed);
+    std::string text;
+    text.reserve(1 << 21);
+    model.write_header(text);
+    bytes = 0;
+    bool checked = false;
+    while (bytes + text.size() < target_bytes) {
+        model.write_next_epoch(text);
+        if (text.size() >= (1 << 20)) {
+            if (!checked) {
+                // The model writes the converter's output form directly; the
+                // writer's own normalisation must leave its first megabyte,
+                // the header and some hundred epochs, unchanged.
+                if (crxw::canonical_rinex(text) != text) {
+                    std::fprintf(stderr, "bench_gen: model text is not in canonical form\n");
+                    std::fclose(file);
+                    return false;
+                }
+                checked = true;
+            }
+            if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) break;
+            bytes += text.size();
+            text.clear();
+        }
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bytes += text.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::perror(path);
+    epochs = model.epochs_written();
+    return ok;
+}
+
+bool write_compact(const char* rinex_path, const char* compact_path) {
+    constexpr size_t BUFFER = 1 << 20;
+    auto in_buffer = std::make_unique<char[]>(BUFFER);
+    auto out_buffer = std::make_unique<char[]>(BUFFER);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(in_buffer.get(), BUFFER);
+    in.open(rinex_path, std::ios::binary);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(out_buffer.get(), BUFFER);
+    out.open(compact_path, std::ios::binary | std::ios::trunc);
+    if (!in || !out) {
+        std::fprintf(stderr, "bench_gen: cannot open %s or %s\n", rinex_path, compact_path);
+        return false;
+    }
+    std::string error;
+    if (!crxw::rinex_to_compact_stream(in, out, crxw::WriterOptions{}, &error)) {
+        std::fprintf(stderr, "bench_gen: compact writer: %s\n", error.c_str());
+        return false;
+    }
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "bench_gen: cannot write %s\n", compact_path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t size_mb = 100;
+    uint64_t seed = 1;
+    const char* paths[2] = {nullptr, nullptr};
+    int path_count = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--size-mb" && i + 1 < argc) {
+            size_mb = parse_count(argv[++i]);
+        } else if (arg == "--seed" && i + 1 < argc) {
+            seed = parse_count(argv[++i]);
+        } else if (!arg.empty() && arg[0] != '-' && path_count < 2) {
+            paths[path_count++] = argv[i];
+        } else {
+            usage();
+        }
+    }
+    if (path_count != 2) usage();
+
+    uint64_t bytes = 0;
+    int64_t epochs = 0;
+    if (!write_rinex(paths[0], size_mb * 1000000, seed, bytes, epochs)) return 1;
+    if (!write_compact(paths[0], paths[1])) return 1;
+    std::fprintf(stderr, "bench_gen: %s: %llu bytes, %lld epochs; compact form in %s\n", paths[0],
+                 static_cast<unsigned long long>(bytes), static_cast<long long>(epochs), paths[1]);
+    return 0;
+}

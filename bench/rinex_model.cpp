@@ -1,0 +1,380 @@
+// rinex_model.cpp - the model receiver's constellation, signals and text.
+//
+// Each satellite follows a visibility cycle of its system's orbital period:
+// its elevation is a smooth function of time, it rises above the 10 degree
+// mask, culminates and sets. The geometric range follows from the elevation
+// and the orbit radius; code and phase add the receiver clock, ionosphere and
+// troposphere, and noise of the size real receivers show (0.3 m on code,
+// 0.002 cycles on phase). At most 30 satellites are tracked, the highest
+// first, and listed by system and number as receivers commonly do.
+#include "rinex_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace bench {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double SPEED_OF_LIGHT = 299792458.0;
+constexpr double EARTH_RADIUS = 6371000.0;
+constexpr double IONO_HEIGHT = 350000.0;
+constexpr double ELEVATION_MASK = 10.0 * PI / 180.0;
+constexpr double L2_LOST_BELOW = 13.0 * PI / 180.0;
+constexpr double L2_FOUND_ABOVE = 15.0 * PI / 180.0;
+constexpr int MAX_TRACKED = 30;
+constexpr int TYPE_COUNT = 9;  // L1 L2 C1 P1 P2 D1 D2 S1 S2
+
+// Chances per satellite and epoch, and per epoch for the whole receiver.
+constexpr double LOSS_OF_LOCK = 2e-4;
+constexpr double CYCLE_SLIP = 1e-4;
+constexpr double DATA_GAP = 5e-5;
+
+// Days since 1970-01-01 to civil date (proleptic Gregorian).
+void civil_from_days(int64_t days, int& year, int& month, int& day) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// The first epoch: 2024-01-01 00:00:00 GPS time, in days since 1970-01-01.
+constexpr int64_t START_DAYS = 19723;
+
+// A header record: the content padded to column 60, the label from column
+// 61, trailing blanks removed.
+void append_record(std::string& out, const std::string& content, const char* label) {
+    std::string line = content;
+    line.resize(60, ' ');
+    line += label;
+    while (line.size() > 1 && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+}
+
+// A number of thousandths (or of 10^-9 s for the clock) as a fixed-point
+// field of `width` characters with `decimals` decimals, without the zero
+// before the point when the magnitude is below 1.
+void append_fixed(std::string& out, int64_t value, int decimals, int width) {
+    char digits[32];
+    const bool negative = value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    const uint64_t whole = magnitude / scale;
+    const uint64_t fraction = magnitude % scale;
+    int n;
+    if (whole == 0)
+        n = std::snprintf(digits, sizeof digits, "%s.%0*llu", negative ? "-" : "", decimals,
+                          static_cast<unsigned long long>(fraction));
+    else
+        n = std::snprintf(digits, sizeof digits, "%s%llu.%0*llu", negative ? "-" : "",
+                          static_cast<unsigned long long>(whole), decimals,
+                          static_cast<unsigned long long>(fraction));
+    if (n > width) std::abort();  // the model never leaves the field's range
+    out.append(static_cast<size_t>(width - n), ' ');
+    out.append(digits, static_cast<size_t>(n));
+}
+
+int64_t to_thousandths(double value) { return std::llround(value * 1000.0); }
+
+// Signal strength indicator 1 to 9 from the carrier-to-noise density.
+char strength_flag(double snr) {
+    int level = static_cast<int>(std::floor((snr - 12.0) / 5.0));
+    level = std::clamp(level, 1, 9);
+    return static_cast<char>('0' + level);
+}
+
+}  // namespace
+
+RinexModel::RinexModel(uint64_t seed) : rng_state_(seed * 0x9E3779B97F4A7C15ULL + 1) {
+    struct System {
+        char letter;
+        int count;
+        const int* numbers;
+        double radius;
+        double period;
+    };
+    static const int gps[] = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                              18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    static const int glonass[] = {1,  2,  3,  4,  5,  7,  8,  9,  10, 11, 12,
+                                  13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24};
+    static const int galileo[] = {2,  3,  4,  5,  7,  8,  9,  10, 11, 12, 13, 15,
+                                  19, 21, 24, 25, 26, 27, 30, 31, 33, 34, 36};
+    static const int sbas[] = {23, 36};
+    const System systems[] = {
+        {'G', static_cast<int>(std::size(gps)), gps, 26560e3, 43082.0},
+        {'R', static_cast<int>(std::size(glonass)), glonass, 25510e3, 40544.0},
+        {'E', static_cast<int>(std::size(galileo)), galileo, 29600e3, 50680.0},
+        {'S', static_cast<int>(std::size(sbas)), sbas, 42164e3, 0.0},
+    };
+    for (const System& system : systems) {
+        for (int i = 0; i < system.count; ++i) {
+            ModelSatellite sat{};
+            sat.system = system.letter;
+            sat.number = system.numbers[i];
+            sat.orbit_radius = system.radius;
+            sat.period = system.period;
+            sat.phase = 2.0 * PI * uniform();
+            // Closest approach between overhead and 90 % of the angle at
+            // which the satellite sets.
+            const double horizon = std::acos(EARTH_RADIUS / system.radius);
+            sat.closest = 0.9 * horizon * uniform();
+            double f1 = 1575.42e6;
+            double f2 = 1227.60e6;
+            if (system.letter == 'R') {
+                const int channel = static_cast<int>(uniform() * 14.0) - 7;
+                f1 = 1602e6 + channel * 0.5625e6;
+                f2 = 1246e6 + channel * 0.4375e6;
+            }
+            sat.lambda1 = SPEED_OF_LIGHT / f1;
+            sat.lambda2 = SPEED_OF_LIGHT / f2;
+            sat.code_bias = 0.1 + 0.4 * uniform();
+            sat.dual = system.letter == 'G' || system.letter == 'R';
+            if (system.letter == 'S') sat.closest = (0.55 + 0.2 * uniform()) * horizon;
+            satellites_.push_back(sat);
+        }
+    }
+    clock_offset_ = 1e-4 * (uniform() - 0.5);
+    clock_drift_ = 4e-8;
+}
+
+double RinexModel::uniform() {
+    // splitmix64: fast, seeded, the same sequence on every platform.
+    uint64_t z = (rng_state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+double RinexModel::gaussian() {
+    if (has_spare_) {
+        has_spare_ = false;
+        return spare_;
+    }
+    double u = uniform();
+    while (u <= 0.0) u = uniform();
+    const double v = uniform();
+    const double radius = std::sqrt(-2.0 * std::log(u));
+    spare_ = radius * std::sin(2.0 * PI * v);
+    has_spare_ = true;
+    return radius * std::cos(2.0 * PI * v);
+}
+
+// The satellite's geocentric angle from the receiver follows a great-circle
+// pass: cos(psi) = cos(psi0) * cos(w (t - t0)), with psi0 its closest approach
+// and w the orbit's angular rate. A geostationary satellite stands still with
+// a slow wobble. Range and elevation follow from the triangle of Earth
+// centre, receiver and satellite.
+double RinexModel::cos_angle(const ModelSatellite& sat, double t) const {
+    if (sat.period == 0.0) return std::cos(sat.closest + 0.0005 * std::sin(2.0 * PI * t / 86164.0 + sat.phase));
+    return std::cos(sat.closest) * std::cos(2.0 * PI * t / sat.period + sat.phase);
+}
+
+// Geometric range in m from the receiver on the surface.
+double RinexModel::range(const ModelSatellite& sat, double t) const {
+    const double c = cos_angle(sat, t);
+    const double r = sat.orbit_radius;
+    return std::sqrt(r * r + EARTH_RADIUS * EARTH_RADIUS - 2.0 * r * EARTH_RADIUS * c);
+}
+
+// Elevation in rad above the receiver's horizon.
+double RinexModel::elevation(const ModelSatellite& sat, double t) const {
+    const double c = cos_angle(sat, t);
+    const double rho = range(sat, t);
+    return std::asin(std::clamp((sat.orbit_radius * c - EARTH_RADIUS) / rho, -1.0, 1.0));
+}
+
+void RinexModel::start_arc(ModelSatellite& sat) {
+    sat.ambiguity1 = std::floor(-1e8 * uniform());
+    sat.ambiguity2 = std::floor(-0.8e8 * uniform());
+}
+
+void RinexModel::write_header(std::string& out) const {
+    append_record(out, "     2.11           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE");
+    append_record(out, "bench_gen           vorlanx benchmark   20240101 000000 UTC", "PGM / RUN BY / DATE");
+    append_record(out, "model receiver, 1 Hz, GPS GLONASS Galileo SBAS", "COMMENT");
+    append_record(out, "BNCH", "MARKER NAME");
+    append_record(out, "BNCH00001", "MARKER NUMBER");
+    append_record(out, "OBSERVER            AGENCY", "OBSERVER / AGENCY");
+    append_record(out, "0001                MODEL RECEIVER      1.0", "REC # / TYPE / VERS");
+    append_record(out, "0001                MODEL ANTENNA", "ANT # / TYPE");
+    append_record(out, "  4027893.8000   307045.6000  4919475.1000", "APPROX POSITION XYZ");
+    append_record(out, "        0.1000        0.0000        0.0000", "ANTENNA: DELTA H/E/N");
+    append_record(out, "     1     1", "WAVELENGTH FACT L1/2");
+    append_record(out, "     9    L1    L2    C1    P1    P2    D1    D2    S1    S2", "# / TYPES OF OBSERV");
+    append_record(out, "     1.000", "INTERVAL");
+    append_record(out, "  2024     1     1     0     0    0.0000000     GPS", "TIME OF FIRST OBS");
+    append_record(out, "", "END OF HEADER");
+}
+
+int RinexModel::write_next_epoch(std::string& out) {
+    // A receiver data gap: every satellite is lost for a while.
+    if (epoch_index_ > 0 && uniform() < DATA_GAP) {
+        const int64_t skip = 1 + static_cast<int64_t>(uniform() * 30.0);
+        for (ModelSatellite& sat : satellites_) sat.tracked = false;
+        epoch_index_ += skip;
+        clock_offset_ += clock_drift_ * static_cast<double>(skip);
+    }
+    const int64_t n = epoch_index_++;
+    const double t = static_cast<double>(n);
+
+    // Receiver clock: a steady drift with a little wander, steered back by
+    // 1 ms whenever it passes 0.5 ms, as many receivers do.
+    clock_offset_ += clock_drift_ + 2e-11 * gaussian();
+    if (clock_offset_ > 0.5e-3) clock_offset_ -= 1e-3;
+    const int64_t clock_ns = std::llround(clock_offset_ * 1e9);
+    const double clock_m = static_cast<double>(clock_ns) * 1e-9 * SPEED_OF_LIGHT;
+
+    // Choose the tracked satellites: above the mask, not in a loss of lock,
+    // the 30 highest.
+    struct Candidate {
+        double elevation;
+        size_t index;
+    };
+    Candidate visible[128];
+    int visible_count = 0;
+    for (size_t i = 0; i < satellites_.size(); ++i) {
+        ModelSatellite& sat = satellites_[i];
+        const double e = elevation(sat, t);
+        if (e < ELEVATION_MASK || n < sat.lost_until) {
+            sat.tracked = false;
+            continue;
+        }
+        if (sat.tracked && uniform() < LOSS_OF_LOCK) {
+            sat.tracked = false;
+            sat.lost_until = n + 1 + static_cast<int64_t>(uniform() * 120.0);
+            continue;
+        }
+        visible[visible_count++] = {e, i};
+    }
+    if (visible_count > MAX_TRACKED) {
+        std::partial_sort(visible, visible + MAX_TRACKED, visible + visible_count,
+                          [](const Candidate& a, const Candidate& b) { return a.elevation > b.elevation; });
+        for (int k = MAX_TRACKED; k < visible_count; ++k) satellites_[visible[k].index].tracked = false;
+        visible_count = MAX_TRACKED;
+    }
+    // The constellation table is in system and number order.
+    std::sort(visible, visible + visible_count,
+              [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+
+    // Epoch record: time, flag 0, satellite list, clock in columns 69 to 80.
+    int year, month, day;
+    civil_from_days(START_DAYS + n / 86400, year, month, day);
+    const int64_t second_of_day = n % 86400;
+    char line[128];
+    std::snprintf(line, sizeof line, " %02d %2d %2d %2d %2d %2d.0000000  0%3d", year % 100, month, day,
+                  static_cast<int>(second_of_day / 3600), static_cast<int>(second_of_day / 60 % 60),
+                  static_cast<int>(second_of_day % 60), visible_count);
+    std::string record = line;
+    for (int k = 0; k < visible_count && k < 12; ++k) {
+        const ModelSatellite& sat = satellites_[visible[k].index];
+        std::snprintf(line, sizeof line, "%c%02d", sat.system, sat.number);
+        record += line;
+    }
+    record.resize(68, ' ');
+    out += record;
+    append_fixed(out, clock_ns, 9, 12);
+    out += '\n';
+    for (int first = 12; first < visible_count; first += 12) {
+        out.append(32, ' ');
+        for (int k = first; k < visible_count && k < first + 12; ++k) {
+            const ModelSatellite& sat = satellites_[visible[k].index];
+            std::snprintf(line, sizeof line, "%c%02d", sat.system, sat.number);
+            out += line;
+        }
+        out += '\n';
+    }
+
+    // Observation lines, types L1 L2 C1 P1 P2 D1 D2 S1 S2.
+    const double day_phase = 2.0 * PI * t / 86400.0;
+    const double vertical_iono = 3.0 + 2.0 * std::sin(day_phase - PI / 2.0);  // m on L1
+    for (int k = 0; k < visible_count; ++k) {
+        ModelSatellite& sat = satellites_[visible[k].index];
+        const double e = visible[k].elevation;
+        char lli1 = ' ';
+        char lli2 = ' ';
+        if (!sat.tracked) {
+            start_arc(sat);
+            sat.tracked = true;
+            sat.l2_tracked = false;
+        }
+        if (sat.dual) {
+            if (!sat.l2_tracked && e > L2_FOUND_ABOVE) {
+                sat.l2_tracked = true;
+                sat.ambiguity2 = std::floor(-0.8e8 * uniform());
+            } else if (sat.l2_tracked && e < L2_LOST_BELOW) {
+                sat.l2_tracked = false;
+            }
+        }
+        if (uniform() < CYCLE_SLIP) {
+            sat.ambiguity1 += std::floor(uniform() * 100.0) - 50.0;
+            lli1 = '1';
+        }
+        if (sat.l2_tracked && uniform() < CYCLE_SLIP) {
+            sat.ambiguity2 += std::floor(uniform() * 100.0) - 50.0;
+            lli2 = '1';
+        }
+
+        const double rho = range(sat, t);
+        const double rate = range(sat, t + 0.5) - range(sat, t - 0.5);
+        const double sin_e = std::sin(e);
+        const double pierce = EARTH_RADIUS * std::cos(e) / (EARTH_RADIUS + IONO_HEIGHT);
+        const double iono1 = vertical_iono / std::sqrt(1.0 - pierce * pierce);
+        const double f_ratio = sat.lambda2 / sat.lambda1;
+        const double iono2 = iono1 * f_ratio * f_ratio;
+        const double tropo = 2.4 / std::sqrt(sin_e * sin_e + 0.002);
+        const double code_sigma = 0.3 / std::max(sin_e, 0.3);
+        const double base = rho + clock_m + tropo;
+        const double snr1 = 28.0 + 22.0 * sin_e + 0.3 * gaussian();
+        const double snr2 = snr1 - 6.0 + 0.3 * gaussian();
+        const double rate_m = rate + SPEED_OF_LIGHT * clock_drift_;
+
+        struct Field {
+            bool present;
+            double value;
+            char lli;
+            char ssi;
+        };
+        const bool l2 = sat.dual && sat.l2_tracked;
+        const double c1 = base + iono1 + code_sigma * gaussian();
+        const Field fields[TYPE_COUNT] = {
+            {true, (base - iono1) / sat.lambda1 + sat.ambiguity1 + 0.002 * gaussian(), lli1, strength_flag(snr1)},
+            {l2, (base - iono2) / sat.lambda2 + sat.ambiguity2 + 0.003 * gaussian(), lli2, strength_flag(snr2)},
+            {true, c1, ' ', ' '},
+            {sat.dual, c1 + sat.code_bias + 0.5 * code_sigma * gaussian(), ' ', ' '},
+            {l2, base + iono2 + 1.3 * code_sigma * gaussian(), ' ', ' '},
+            {true, -rate_m / sat.lambda1 + 0.02 * gaussian(), ' ', ' '},
+            {l2, -rate_m / sat.lambda2 + 0.02 * gaussian(), ' ', ' '},
+            {true, std::round(snr1 * 4.0) / 4.0, ' ', ' '},
+            {l2, std::round(snr2 * 4.0) / 4.0, ' ', ' '},
+        };
+        for (int j = 0; j < TYPE_COUNT; ++j) {
+            const Field& f = fields[j];
+            if (f.present) {
+                append_fixed(out, to_thousandths(f.value), 3, 14);
+                out += f.lli;
+                out += f.ssi;
+            } else {
+                out.append(16, ' ');
+            }
+            if (j == 4 || j == TYPE_COUNT - 1) {
+                while (!out.empty() && out.back() == ' ') out.pop_back();
+                out += '\n';
+            }
+        }
+    }
+    ++epochs_written_;
+    return visible_count;
+}
+
+}  // namespace bench

@@ -1,0 +1,69 @@
+// rinex_model.h - a model receiver that writes RINEX 2 observation text.
+//
+// The benchmarks need large observation files whose compact form looks like
+// that of real files: smooth phase, code, Doppler and signal-strength series
+// whose differences of order 3 are small, satellites of several systems that
+// rise and set, loss of lock, blank observations, flags and a receiver clock.
+// The model computes every value from simple orbits, ionosphere, troposphere,
+// a drifting receiver clock and seeded noise, and writes the text already in
+// the form the converter prints: trailing blanks removed, and values of
+// magnitude below 1 without the zero before the point.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// One satellite of the model constellation.
+struct ModelSatellite {
+    char system;          // 'G', 'R', 'E' or 'S'
+    int number;           // number in the identifier
+    double orbit_radius;  // m
+    double period;        // s, of the visibility cycle
+    double phase;         // rad, position in that cycle at the start
+    double closest;       // rad, smallest geocentric angle from the receiver
+    double lambda1;       // m, carrier wavelengths
+    double lambda2;
+    double code_bias;     // m, P1 minus C1
+    bool dual;            // tracks the second frequency (L2 P1 P2 D2 S2)
+    // Tracking state.
+    bool tracked = false;
+    bool l2_tracked = false;
+    int64_t lost_until = 0;  // epoch index before which it is not tracked
+    double ambiguity1 = 0;   // cycles
+    double ambiguity2 = 0;
+};
+
+class RinexModel {
+public:
+    explicit RinexModel(uint64_t seed);
+
+    // Appends the RINEX header (first epoch at the start time, 1 s interval).
+    void write_header(std::string& out) const;
+    // Appends the next epoch's record and observation lines, skipping over a
+    // data gap first when one begins. Returns the number of satellites written.
+    int write_next_epoch(std::string& out);
+
+    int64_t epochs_written() const { return epochs_written_; }
+
+private:
+    double uniform();   // [0, 1)
+    double gaussian();  // N(0, 1)
+    double cos_angle(const ModelSatellite& sat, double t) const;
+    double elevation(const ModelSatellite& sat, double t) const;
+    double range(const ModelSatellite& sat, double t) const;
+    void start_arc(ModelSatellite& sat);
+
+    uint64_t rng_state_;
+    bool has_spare_ = false;
+    double spare_ = 0;
+    std::vector<ModelSatellite> satellites_;
+    int64_t epoch_index_ = 0;  // seconds since the first epoch
+    int64_t epochs_written_ = 0;
+    double clock_offset_ = 0;  // s
+    double clock_drift_ = 0;   // s/s
+};
+
+}  // namespace bench
