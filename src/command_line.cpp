@@ -51,6 +51,17 @@ bool answer_is_yes() {
     }
 }
 
+// Opens `name` on a descriptor above the standard ones: when the program was
+// started with standard input or output closed, open() would hand out 0 or 1,
+// and the reopening of the standard streams below would then undo itself.
+int open_above_standard(const char* name, int flags, mode_t mode = 0) {
+    int fd = open(name, flags | O_CLOEXEC, mode);
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 }  // namespace
 
 void parse_args(int argc, char** argv) {
@@ -77,7 +88,7 @@ void parse_args(int argc, char** argv) {
     const char* base = base_name(input_name);
     if (!follows_naming_convention(base)) error_exit(ERR_FILE_NAME, input_name);
 
-    int input = open(input_name, O_RDONLY | O_CLOEXEC);
+    int input = open_above_standard(input_name, O_RDONLY);
     struct stat input_stat {};
     if (input < 0 || fstat(input, &input_stat) != 0 || S_ISDIR(input_stat.st_mode))
         error_exit(ERR_OPEN_INPUT, input_name);
@@ -103,7 +114,7 @@ void parse_args(int argc, char** argv) {
             (void)ignored;
             if (!answer_is_yes()) std::exit(0);
         }
-        int output = open(output_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int output = open_above_standard(output_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (output < 0 || dup2(output, STDOUT_FILENO) < 0) error_exit(ERR_CREATE_OUTPUT, output_name);
         close(output);
     }
