@@ -72,6 +72,15 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
     }
 }
 
+// Errors 7, 11 and 12 quote the data line's buffer up to its first NUL. The
+// line is split as its fields are read, so the blank that ends the first field
+// may not have become a NUL yet: the quote ends there too.
+[[noreturn]] void data_arc_error(int16_t code) {
+    char* first_blank = std::strchr(data_buf, ' ');
+    if (first_blank != nullptr) *first_blank = '\0';
+    error_exit(code, data_buf);
+}
+
 // Reports a data field that is not an optional minus sign and digits,
 // quoting the field as it stands in the line.
 [[noreturn]] void bad_data_field(char* field, char* at) {
@@ -134,11 +143,11 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
             unsigned digit = static_cast<unsigned char>(s[0]) - unsigned{'0'};
             e.order = -1;
             e.arc_order = static_cast<int16_t>(digit <= 9 ? digit : 0);
-            if (e.arc_order > MAX_DIFF_ORDER) error_exit(ERR_DIFF_ORDER, data_buf);
+            if (e.arc_order > MAX_DIFF_ORDER) data_arc_error(ERR_DIFF_ORDER);
             s += 2;
         } else {
-            if (slot < 0) error_exit(ERR_NEW_SATELLITE, data_buf);
-            if (prev_row[j].arc_order < 0) error_exit(ERR_BLANK_BEFORE, data_buf);
+            if (slot < 0) data_arc_error(ERR_NEW_SATELLITE);
+            if (prev_row[j].arc_order < 0) data_arc_error(ERR_BLANK_BEFORE);
             e.order = prev_row[j].order;
             e.arc_order = prev_row[j].arc_order;
         }
