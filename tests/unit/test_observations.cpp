@@ -123,6 +123,7 @@ TEST_F(Observations, LineSplitting) {
         {"all of the rest is flag text", "7  a b  ", 1, {{1, 3, 0, 7}}, " a b  "},
         {"orders 0 and 5", "0&1 5&-2", 2, {{-1, 0, 0, 1}, {-1, 5, 0, -2}}, ""},
         {"no types", "1&5 x", 0, {}, "1&5 x"},
+        {"an order that is not a digit counts as 0", "x&5", 1, {{-1, 0, 0, 5}}, ""},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,43 +173,58 @@ struct ErrorCase {
     const char* name;
     std::string line;
     int16_t types;
-    int16_t slot;
+    int16_t slot;  // 0: every type was there but type 1; 1: every type was blank
     const char* message;
     std::string echo;
 };
 
-TEST_F(Observations, DataLineErrors) {
-    const char* const ORDER = "exceed maximum order of difference (5)";
-    const char* const NEW = "New satellite, but data arc is not initialized.";
-    const char* const BLANK_BEFORE =
-        "The data feild in previous epoch is blank, but the arc is not initialized.";
-    const ErrorCase cases[] = {
-        {"order 6 in the only field", "6&123", 1, -1, ORDER, "6&123"},
-        {"order 9 in the first of two fields", "9&123 456", 2, -1, ORDER, "9&123"},
-        {"order 6 in the first field, flag text behind", "6&1 ab", 1, -1, ORDER, "6&1"},
-        {"order 7 in a later field", "1&5 7&1", 2, -1, ORDER, "1&5"},
-        {"new satellite, continuation in field 2", "3&23619095450  -1234 5", 4, -1, NEW,
-         "3&23619095"},
-        {"new satellite, continuation in the first field", "123 0&1", 2, -1, NEW, "123"},
-        {"new satellite, the line begins with a blank", " 5", 2, -1, NEW, ""},
-        {"blank before, in a later field", "0&1 77", 2, 0, BLANK_BEFORE, "0&1"},
-        {"blank before, in the first field", "-1234 5", 2, 1, BLANK_BEFORE, "-1234"},
-        {"a split first field quotes its upper digits", "-12345 77", 2, 0, BLANK_BEFORE, "-12"},
-    };
+const char* const ORDER = "exceed maximum order of difference (5)";
+const char* const NEW = "New satellite, but data arc is not initialized.";
+const char* const BLANK_BEFORE =
+    "The data feild in previous epoch is blank, but the arc is not initialized.";
+
+void expect_data_line_errors(const std::vector<ErrorCase>& cases) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // Slot 0: every type was there; slot 1: every type was blank.
+        DataArc cur[MAX_TYPE]{};
         DataArc there[MAX_TYPE]{};
         DataArc blank[MAX_TYPE]{};
         for (DataArc& b : blank) b.order = b.arc_order = -1;
         there[1].order = there[1].arc_order = -1;
-        feed(c.line + "\n");
+        std::string input = c.line + "\n";
+        set_input_memory(input.data(), input.size(), 0, false);
         type_count = c.types;
         line_number = 41;
         char flags[FLAG_SIZE];
         EXPECT_ERROR_EXIT(read_data_line(cur, c.slot == 1 ? blank : there, c.slot, flags),
                           at_line_message(42, c.message, c.echo));
     }
+}
+
+TEST_F(Observations, DataLineErrors) {
+    expect_data_line_errors({
+        {"order 6 in the only field", "6&123", 1, -1, ORDER, "6&123"},
+        {"order 7 in a later field", "1&5 7&1", 2, -1, ORDER, "1&5"},
+        {"new satellite, continuation in field 2", "3&23619095450  -1234 5", 4, -1, NEW,
+         "3&23619095"},
+        {"new satellite, the line begins with a blank", " 5", 2, -1, NEW, ""},
+        {"blank before, in a later field", "0&1 77", 2, 0, BLANK_BEFORE, "0&1"},
+        {"a split first field quotes its upper digits", "-12345 77", 2, 0, BLANK_BEFORE, "-12"},
+        {"a first field of four digits is split", "1234 77", 2, 0, BLANK_BEFORE, "1"},
+        {"a first field of three digits and a sign is not split", "-123 77", 2, 0, BLANK_BEFORE,
+         "-123"},
+    });
+}
+
+// The line is split at its blanks before any field is judged, so an error in
+// the first field quotes that field alone, not the rest of the line.
+TEST_F(Observations, DataLineErrorsInTheFirstFieldQuoteThatField) {
+    expect_data_line_errors({
+        {"order 9 in the first of two fields", "9&123 456", 2, -1, ORDER, "9&123"},
+        {"order 6 in the first field, flag text behind", "6&1 ab", 1, -1, ORDER, "6&1"},
+        {"new satellite, continuation in the first field", "123 0&1", 2, -1, NEW, "123"},
+        {"blank before, in the first field", "-1234 5", 2, 1, BLANK_BEFORE, "-1234"},
+    });
 }
 
 // ---------------------------------------------------------------------------
