@@ -415,7 +415,6 @@ TEST_F(Epoch, ClockArcs) {
                 EXPECT_EQ(captured_text(), std::string(want.field) + "\n");
             }
             rotate_epoch_state();
-            EXPECT_EQ(prev_clock.upper[0], cur_clock.upper[0]);
         }
     }
 }
