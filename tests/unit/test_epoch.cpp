@@ -64,7 +64,7 @@ TEST_F(Epoch, TrailingBlanks) {
     }
 }
 
-// The worked example: a difference that changes the minute and the seconds,
+// An epoch line difference that changes the minute and the seconds,
 // then one that also drops the last satellite.
 TEST_F(Epoch, EpochLineDifferenceAndRecord) {
     const std::string first = " 96  3 14  0  0 30.0000000  0  8G01G04G05G07G14G15G24G25";

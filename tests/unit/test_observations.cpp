@@ -351,7 +351,7 @@ TEST_F(Observations, Arcs) {
     }
 }
 
-// The worked example of a satellite with six types: trailing blanks and blank
+// A satellite with six types: trailing blanks and blank
 // observations are cut from each line, so the second line is empty.
 TEST_F(Observations, SixTypesOnTwoLines) {
     type_count = 6;
