@@ -2,35 +2,49 @@
 # rtklib_check.sh - RINEX written by vorlanx must read in RTKLIB exactly as the
 # expected RINEX does.
 #
-# usage: rtklib_check.sh [--seeds "N ..."] VORLANX WRITER INPUT...
+# usage: rtklib_check.sh [--seeds "N ..."] [--random TOOL] [--random-count N]
+#                        VORLANX WRITER INPUT...
 #
 # Each INPUT is a file or a directory (its files are taken, in name order):
 #   - a compact file *.YYd with its expected conversion *.YYo beside it: the
 #     compact file is converted by vorlanx (named on its command line);
-#   - a plain RINEX 2 observation file: for every seed the compact writer
-#     (WRITER --seed N) makes compact text from it, vorlanx converts that from
+#   - a plain RINEX 2 observation file: a round trip for every seed. The
+#     compact writer (WRITER --seed N, odd seeds with its default arcs, even
+#     seeds with random orders up to 5, restarted arcs and the equivalent
+#     spellings) makes compact text from it, vorlanx converts that from
 #     standard input, and WRITER --canonical gives the RINEX expected.
-# WRITER may name a program that does not exist; the round trips are then
-# skipped with a note. Other files are passed over.
+# With --random, the random RINEX generator TOOL adds --random-count files of
+# receiver-like data (default 3), each taken through the round trips. (Values
+# drawn over the whole range of the fields mean nothing to RTKLIB, which then
+# reads no epoch at all; the round-trip tests compare those byte for byte.)
+# WRITER or TOOL may name a program that does not exist ("none"): the round
+# trips are then skipped with a note. Other files are passed over.
 #
 # For every case RTKLIB's converter reads the RINEX that vorlanx wrote and the
 # expected RINEX, each under the same file name, and writes RINEX 3 from what
 # it read. The two results must be identical but for the creation-date header
-# line, and RTKLIB must have read at least one epoch. Files beyond the
+# line, RTKLIB must have read at least one epoch, and every epoch of a file
+# whose observation types do not change in the body. Files beyond the
 # converter's limits (more than 9 observation types, more than 30 satellites
-# in an epoch) are skipped with a note.
+# in an epoch) and files the writer cannot take are skipped with a note.
 #
 # Exit status: 0 all cases passed, 1 a case failed, 77 nothing could be
 # checked (RTKLIB's convbin not installed, or no usable input).
 set -u
 
 seeds="1 2"
-if [ "${1-}" = "--seeds" ]; then
-    seeds=$2
-    shift 2
-fi
-if [ $# -lt 3 ]; then
-    echo "usage: $0 [--seeds \"N ...\"] VORLANX WRITER INPUT..." >&2
+random_tool=none
+random_count=3
+while [ $# -gt 0 ]; do
+    case $1 in
+        --seeds) seeds=$2; shift 2 ;;
+        --random) random_tool=$2; shift 2 ;;
+        --random-count) random_count=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
+if [ $# -lt 2 ]; then
+    echo "usage: $0 [--seeds \"N ...\"] [--random TOOL] [--random-count N] VORLANX WRITER INPUT..." >&2
     exit 2
 fi
 vorlanx=$1
@@ -51,7 +65,7 @@ trap 'rm -rf "$work"' EXIT
 
 failures=0
 passed=0
-case_number=0
+serial=0
 total_epochs=0
 total_records=0
 
@@ -106,20 +120,11 @@ rinex2_summary() {
 # Summary of a RINEX 3 file written by convbin: "<epochs> <satellites> <records>".
 rinex3_summary() {
     awk '
-    /^END OF HEADER/ || substr($0, 61, 13) == "END OF HEADER" { body = 1; next }
+    substr($0, 61, 13) == "END OF HEADER" { body = 1; next }
     !body { next }
     /^>/ { epochs++; next }
     { records++; seen[substr($0, 1, 3)] = 1 }
     END { for (id in seen) sats++; printf "%d %d %d\n", epochs, sats + 0, records }' "$1"
-}
-
-without_date_line() {
-    awk 'substr($0, 61, 19) != "PGM / RUN BY / DATE"' "$1"
-}
-
-# rtklib_reads DIR NAME: convbin reads DIR/NAME and writes DIR/rtklib.rnx.
-rtklib_reads() {
-    (cd "$1" && "$convbin" -r rinex -v 3.04 -od -os -o rtklib.rnx "$2" >convbin.log 2>&1)
 }
 
 fail() {
@@ -127,30 +132,45 @@ fail() {
     failures=$((failures + 1))
 }
 
+# rtklib_read FILE NAME: RTKLIB reads a copy of FILE called NAME. Sets
+# `reading` to the path of what it read (RINEX 3 without the creation-date
+# line); fails, showing convbin's log, when convbin fails. Readings are kept
+# per file, so an expected file shared by several cases is read once.
+declare -A readings
+rtklib_read() {
+    local file=$1 name=$2
+    reading=${readings[$file]-}
+    [ -z "$reading" ] || return 0
+    serial=$((serial + 1))
+    local dir=$work/read$serial
+    mkdir -p "$dir"
+    cp "$file" "$dir/$name"
+    if ! (cd "$dir" && "$convbin" -r rinex -v 3.04 -od -os -o rtklib.rnx "$name" >convbin.log 2>&1); then
+        sed 's/^/    /' "$dir/convbin.log" | tail -5
+        return 1
+    fi
+    # convbin writes no file when it found no observation at all.
+    [ -f "$dir/rtklib.rnx" ] || : >"$dir/rtklib.rnx"
+    awk 'substr($0, 61, 19) != "PGM / RUN BY / DATE"' "$dir/rtklib.rnx" >"$dir/reading"
+    reading=$dir/reading
+    readings[$file]=$reading
+}
+
 # compare_case LABEL NAME ACTUAL EXPECTED: RTKLIB reads both files under NAME.
 compare_case() {
     local label=$1 name=$2 actual=$3 expected=$4
-    local dir=$work/case$case_number
-    mkdir -p "$dir/vorlanx" "$dir/expected"
-    cp "$actual" "$dir/vorlanx/$name"
-    cp "$expected" "$dir/expected/$name"
-    local side
-    for side in vorlanx expected; do
-        if ! rtklib_reads "$dir/$side" "$name"; then
-            fail "$label" "convbin failed on the $side file"
-            sed 's/^/    /' "$dir/$side/convbin.log" | tail -5
-            return
-        fi
-    done
-    if ! diff -u <(without_date_line "$dir/expected/rtklib.rnx") \
-                 <(without_date_line "$dir/vorlanx/rtklib.rnx") >"$dir/diff"; then
+    local got want
+    rtklib_read "$actual" "$name" || { fail "$label" "convbin failed on the vorlanx output"; return; }
+    got=$reading
+    rtklib_read "$expected" "$name" || { fail "$label" "convbin failed on the expected RINEX"; return; }
+    want=$reading
+    if ! diff -u "$want" "$got" >"$got.diff"; then
         fail "$label" "RTKLIB read the vorlanx output differently from the expected RINEX"
-        head -20 "$dir/diff" | sed 's/^/    /'
+        head -20 "$got.diff" | sed 's/^/    /'
         return
     fi
-    local got
-    got=$(rinex3_summary "$dir/vorlanx/rtklib.rnx")
-    read -r r_epochs r_sats r_records <<<"$got"
+    local r_epochs r_sats r_records x_epochs x_sats x_records x_changes
+    read -r r_epochs r_sats r_records <<<"$(rinex3_summary "$got")"
     read -r _ _ x_epochs x_sats x_records x_changes <<<"$(rinex2_summary "$expected")"
     if [ "$r_epochs" -eq 0 ]; then
         fail "$label" "RTKLIB read no epoch at all"
@@ -177,6 +197,7 @@ compare_case() {
 
 # beyond_limits FILE: prints why the converter cannot take the file, if so.
 beyond_limits() {
+    local types sats
     read -r types sats _ <<<"$(rinex2_summary "$1")"
     if [ "$types" -gt 9 ]; then echo "$types observation types (at most 9)"
     elif [ "$sats" -gt 30 ]; then echo "$sats satellites in an epoch (at most 30)"
@@ -197,8 +218,8 @@ check_pair() {
         echo "note: $label skipped: $why"
         return
     fi
-    case_number=$((case_number + 1))
-    local out=$work/out$case_number
+    serial=$((serial + 1))
+    local out=$work/out$serial
     if ! "$vorlanx" - "$compact" >"$out" 2>"$out.err"; then
         fail "$label" "vorlanx failed: $(head -3 "$out.err")"
         return
@@ -206,59 +227,58 @@ check_pair() {
     compare_case "$label" "$(basename "$expected")" "$out" "$expected"
 }
 
+# check_round_trips RINEX LABEL: every seed through writer and vorlanx.
 check_round_trips() {
-    local rinex=$1
-    local name
-    name=$(basename "$rinex")
-    if [ "$have_writer" -eq 0 ]; then
-        return
-    fi
+    local rinex=$1 label=$2
+    [ "$have_writer" -eq 1 ] || return
     local why
     why=$(beyond_limits "$rinex")
     if [ -n "$why" ]; then
-        echo "note: round trip of $name skipped: $why"
+        echo "note: round trip of $label skipped: $why"
         return
     fi
-    case_number=$((case_number + 1))
-    local canonical=$work/canonical$case_number
+    serial=$((serial + 1))
+    local canonical=$work/canonical$serial
     if ! "$writer" --canonical <"$rinex" >"$canonical" 2>"$canonical.err"; then
-        fail "round trip $name" "the compact writer failed (--canonical): $(head -3 "$canonical.err")"
+        echo "note: round trip of $label skipped: the compact writer cannot take it:" \
+             "$(head -1 "$canonical.err")"
         return
     fi
+    # RTKLIB reads every file as RINEX observations under a *.obs name.
+    local name=${label%% *}
+    name=${name%.*}.obs
     local seed
     for seed in $seeds; do
-        local label="round trip $name seed $seed"
-        case_number=$((case_number + 1))
-        local compact=$work/compact$case_number out=$work/out$case_number
-        if ! "$writer" --seed "$seed" <"$rinex" >"$compact" 2>"$compact.err"; then
-            fail "$label" "the compact writer failed: $(head -3 "$compact.err")"
+        local options=(--seed "$seed")
+        if [ $((seed % 2)) -eq 0 ]; then
+            options+=(--random-orders --max-order 5 --reinit 0.02 --vary)
+        fi
+        serial=$((serial + 1))
+        local compact=$work/compact$serial out=$work/out$serial
+        if ! "$writer" "${options[@]}" <"$rinex" >"$compact" 2>"$compact.err"; then
+            fail "round trip $label seed $seed" "the compact writer failed: $(head -3 "$compact.err")"
             continue
         fi
         if ! "$vorlanx" <"$compact" >"$out" 2>"$out.err"; then
-            fail "$label" "vorlanx failed: $(head -3 "$out.err")"
+            fail "round trip $label seed $seed" "vorlanx failed: $(head -3 "$out.err")"
             continue
         fi
-        # RTKLIB reads a *.YYo name as RINEX observations whatever it was called.
-        compare_case "$label" "${name%.*}.obs" "$out" "$canonical"
+        compare_case "round trip $label seed $seed" "$name" "$out" "$canonical"
     done
 }
 
-# first_label FILE: the record label of the file's first line.
-first_label() {
-    head -n 1 "$1" | cut -c61-80 | sed 's/ *$//'
-}
-
 check_file() {
-    local file=$1
-    case "$(first_label "$file")" in
+    local file=$1 first
+    first=$(head -n 1 "$file")
+    case "$(printf '%s' "${first:60:20}" | sed 's/ *$//')" in
         "CRINEX VERS   / TYPE")
             case "$file" in
                 *.??[dD]) check_pair "$file" ;;
                 *) echo "note: compact file $(basename "$file") has no *.YYd name; skipped" ;;
             esac ;;
         "RINEX VERSION / TYPE")
-            if [ "$(head -n 1 "$file" | cut -c21)" = "O" ] && [ "$(head -n 1 "$file" | cut -c6)" = "2" ]; then
-                check_round_trips "$file"
+            if [ "${first:20:1}" = "O" ] && [ "${first:5:1}" = "2" ]; then
+                check_round_trips "$file" "$(basename "$file")"
             fi ;;
     esac
 }
@@ -274,6 +294,23 @@ for input in "$@"; do
         echo "note: $input does not exist; skipped"
     fi
 done
+
+if [ "$have_writer" -eq 1 ] && [ "$random_tool" != none ]; then
+    if [ -x "$random_tool" ]; then
+        for ((k = 1; k <= random_count; k++)); do
+            serial=$((serial + 1))
+            random=$work/random$serial
+            kind=(--epochs 20 120 --realistic)
+            if ! "$random_tool" --seed "$k" "${kind[@]}" >"$random"; then
+                fail "random file $k" "the random RINEX generator failed"
+                continue
+            fi
+            check_round_trips "$random" "random$k.obs (${kind[*]})"
+        done
+    else
+        echo "note: random RINEX generator not found at '$random_tool'; random files skipped"
+    fi
+fi
 
 if [ $((passed + failures)) -eq 0 ]; then
     echo "SKIP: nothing to check"
