@@ -361,19 +361,20 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
         int gap_start = -1, gap_length = 0;  // satellite missing for a few epochs
     };
     std::vector<Sat> sats;
-    const int epochs = std::max(opt.min_epochs, 120);
+    const int epochs = std::max(opt.min_epochs, 100);
     auto add = [&](char system, int first, int last) {
         for (int prn = first; prn <= last; ++prn) {
             Sat s;
             char id[8];
             std::snprintf(id, sizeof id, "%c%02d", system, prn);
             s.id = id;
-            if (r.chance(0.65)) {
-                s.rise = 0;
-            } else {
-                s.rise = r.below(epochs);
+            s.rise = r.chance(0.4) ? 0 : r.below(epochs);
+            s.set = s.rise + 10 + r.below(90);
+            if (system != 'G' && r.chance(0.6)) {
+                // GLONASS and Galileo crowd the sky for a while: 25 to 30 satellites.
+                s.rise = epochs / 4 + r.below(10);
+                s.set = s.rise + 15 + r.below(20);
             }
-            s.set = s.rise + 20 + r.below(200);
             if (r.chance(0.25)) {
                 s.rise2 = s.set + 3 + r.below(20);
                 s.set2 = s.rise2 + 10 + r.below(60);
@@ -393,9 +394,9 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
             sats.push_back(s);
         }
     };
-    add('G', 1, 32);
-    add('R', 1, 10);
-    add('E', 1, 8);
+    add('G', 1, 24);
+    add('R', 1, 8);
+    add('E', 1, 6);
     add('S', 20, 21);
 
     int64_t time = (1262304000 + r.range(0, 10LL * 365 * 86400)) / 30 * 30 * TICKS_PER_SECOND;
