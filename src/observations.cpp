@@ -14,7 +14,9 @@ namespace {
 
 // The data line's own buffer. It keeps its content from one data line to the
 // next: a missing data line is reported with what the buffer last held.
-char data_buf[LINE_SIZE];
+// Eight bytes more than a line, so that the digits of a field that starts
+// anywhere in the line can be loaded as one 64-bit word.
+char data_buf[LINE_SIZE + 8];
 
 constexpr int32_t OBS_BASE = 1000;
 
@@ -53,8 +55,8 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
     uint64_t digits = eight_digits(whole % 100000000);
     if (high == 0) {
         // Leading zero digits become blanks; digits != 0 since whole != 0.
-        int zeros = std::countr_zero(digits) / 8;
-        uint64_t mask = zeros == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * zeros);
+        int zeros = std::countr_zero(digits) / 8;  // 0 to 7
+        uint64_t mask = (uint64_t{1} << (8 * zeros)) - 1;
         uint64_t text = ((digits + ZEROS) & ~mask) | (BLANKS & mask);
         p[0] = ' ';
         p[1] = ' ';
@@ -70,6 +72,24 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
         p[0] = negative ? '-' : ' ';
         p[1] = static_cast<char>('0' + high);
     }
+}
+
+// The number of decimal digits at the start of the 8 characters in `word`
+// (memory order), 0 to 8. A byte b is a digit when b ^ 0x30 is below 10; the
+// first other byte sets its top bit in one of the two terms, and the bytes
+// before it, all digits, carry nothing into it.
+inline unsigned leading_digits(uint64_t word) {
+    uint64_t x = word ^ 0x3030303030303030ULL;
+    uint64_t other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+    return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) / 8;
+}
+
+// The value of 8 decimal digit characters in memory order; NUL bytes in
+// front of them count as leading zeros.
+inline uint64_t eight_digits_value(uint64_t word) {
+    word = ((word & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    return ((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
 }
 
 // Errors 7, 11 and 12 quote the data line's buffer up to its first NUL. The
@@ -104,9 +124,11 @@ uint64_t long_value(const char* digits, const char* end, const char* field) {
 // truncating division brings it back; upper parts wrap in 32 bits.
 inline void add_obs_levels(DataArc& e, int to, int from, const DataArc& p, int from_prev) {
     int32_t lower = int32_t{e.lower[from]} + int32_t{p.lower[from_prev]};
+    // lower / 1000 truncated toward zero, for a sum within +-1998.
+    int32_t carry = int32_t{lower >= OBS_BASE} - int32_t{lower <= -OBS_BASE};
     uint32_t upper = static_cast<uint32_t>(e.upper[from]) + static_cast<uint32_t>(p.upper[from_prev]) +
-                     static_cast<uint32_t>(lower / OBS_BASE);
-    e.lower[to] = static_cast<int16_t>(lower % OBS_BASE);
+                     static_cast<uint32_t>(carry);
+    e.lower[to] = static_cast<int16_t>(lower - carry * OBS_BASE);
     e.upper[to] = static_cast<int32_t>(upper);
 }
 
@@ -157,8 +179,16 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
         s += negative ? 1 : 0;
         char* digits = s;
         uint64_t value = 0;
-        for (unsigned digit; (digit = static_cast<unsigned char>(*s) - unsigned{'0'}) <= 9; ++s)
-            value = value * 10 + digit;
+        uint64_t word;
+        std::memcpy(&word, s, 8);
+        unsigned count8 = leading_digits(word);
+        if (count8 > 0) value = eight_digits_value(word << (64 - 8 * count8));
+        s += count8;
+        if (count8 == 8) {
+            // Longer numbers (the first value of an arc) go on digit by digit.
+            for (unsigned digit; (digit = static_cast<unsigned char>(*s) - unsigned{'0'}) <= 9; ++s)
+                value = value * 10 + digit;
+        }
         if (*s != ' ' && *s != '\0') bad_data_field(field, s);
         char* end = s;
         if (*s == ' ') *s++ = '\0';
@@ -252,6 +282,9 @@ void decode_data(const int16_t* slots) {
         char* out = out_ptr;
         for (int j = 0; j < types;) {
             const int line_end = j + 5 < types ? j + 5 : types;
+            // The line ends with its last field that is not blank; only that
+            // field's flags can be blanks at its end, its value ends in a digit.
+            char* kept = out;
             for (; j < line_end; ++j) {
                 DataArc& e = row[j];
                 if (e.arc_order < 0) {
@@ -263,11 +296,11 @@ void decode_data(const int16_t* slots) {
                     if (prev_row != nullptr) integrate(e, prev_row[j]);
                     else ++e.order;  // a new satellite's entries are all initialisations
                     out = format_observation(out, e, flags + 2 * j);
+                    kept = out;
+                    if (kept[-1] == ' ') kept -= kept[-2] == ' ' ? 2 : 1;
                 }
             }
-            // The epoch line's newline always stands before, so the step
-            // back over the line's trailing blanks ends there at the latest.
-            while (out[-1] == ' ') --out;
+            out = kept;
             *out++ = '\n';
         }
         out_ptr = out;
