@@ -134,19 +134,30 @@ void BM_ReadDataLine(benchmark::State& state) {
 BENCHMARK(BM_ReadDataLine);
 
 void BM_PutObsValue(benchmark::State& state) {
-    // Nine integrated observations of one satellite: phase, code, Doppler,
-    // signal strength, and one value between -1 and 0.
-    static const int32_t uppers[MAX_TYPE] = {73084762, 64619471, 22230027, 22230026, 22230028,
-                                             3805, -2965, 41, 0};
-    static const int16_t lowers[MAX_TYPE] = {931, 478, 61, 996, 148, 705, -449, 500, -5};
+    // Nine observations of one satellite: phase, code, Doppler, signal
+    // strength, and one value between -1 and 0. They are set up the way the
+    // converter sets them up, from the data line that starts their arcs, so
+    // that this code does not depend on how an arc stores its levels.
+    static const char line[] =
+        "0&73084762931 0&64619471478 0&22230027061 0&22230026996 0&22230028148 0&3805705 "
+        "0&-2965449 0&41500 0&-5\n";
+    reset_conversion_state();
+    type_count = MAX_TYPE;
+    set_input_memory(line, sizeof line - 1, 0, false);
     DataArc entries[MAX_TYPE];
-    for (int j = 0; j < MAX_TYPE; ++j) {
-        entries[j] = DataArc{};
-        entries[j].upper[0] = uppers[j];
-        entries[j].lower[0] = lowers[j];
-    }
+    char flag_text[FLAG_SIZE];
+    read_data_line(entries, nullptr, -1, flag_text);
+    for (DataArc& e : entries) e.order = 0;  // what integration does in an arc's first epoch
     const char flags[2 * MAX_TYPE + 1] = "15 5              ";
     discard_output();
+    for (int j = 0; j < MAX_TYPE; ++j) put_obs_value(entries[j], flags + 2 * j);
+    static const char expected[] =
+        "  73084762.93115  64619471.478 5  22230027.061    22230026.996    22230028.148  "
+        "      3805.705       -2965.449          41.500           -.005  ";
+    if (std::string(out_buf, static_cast<size_t>(out_ptr - out_buf)) != expected) {
+        std::fprintf(stderr, "bench_decode: put_obs_value wrote unexpected fields\n");
+        std::exit(1);
+    }
     for (auto _ : state) {
         out_ptr = out_buf;
         for (int j = 0; j < MAX_TYPE; ++j) put_obs_value(entries[j], flags + 2 * j);
