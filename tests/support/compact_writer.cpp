@@ -277,7 +277,7 @@ void Encoder::header(std::string& compact, std::string& canonical) {
     std::snprintf(first, sizeof first, "%-20s%-40s%-20s\n", "1.0", "COMPACT RINEX FORMAT",
                   "CRINEX VERS   / TYPE");
     char second[128];
-    std::snprintf(second, sizeof second, "%-40s%-20s%-20s\n", "crxw test writer 1.0", "01-Jan-25 00:00",
+    std::snprintf(second, sizeof second, "%-40s%-20s%s\n", "crxw test writer 1.0", "01-Jan-25 00:00",
                   "CRINEX PROG / DATE");
     compact += first;
     compact += second;
