@@ -32,6 +32,27 @@ void put_zero_padded(char* end, uint32_t value, int digits) {
     }
 }
 
+// True when no identifier stands twice in `list` (then each satellite's slot
+// is its own position). Identifiers are hashed into a table of epoch stamps,
+// so nothing needs clearing between epochs; two identifiers that share a
+// slot of the table count as a repetition and send the caller the slow way.
+bool all_different(const char* list, int16_t count) {
+    static uint16_t seen[1 << 13];
+    static uint16_t stamp = 0;
+    if (++stamp == 0) {
+        std::memset(seen, 0, sizeof seen);
+        stamp = 1;
+    }
+    for (int16_t i = 0; i < count; ++i) {
+        const unsigned char* id = reinterpret_cast<const unsigned char*>(list + 3 * i);
+        // System letter, then the two digits of the number.
+        unsigned key = (id[0] & 0x1Fu) << 8 | (id[1] & 0x0Fu) << 4 | (id[2] & 0x0Fu);
+        if (seen[key] == stamp) return false;
+        seen[key] = stamp;
+    }
+    return true;
+}
+
 }  // namespace
 
 void apply_text_diff(char* stored, const char* received) {
@@ -66,6 +87,12 @@ void match_satellites(const char* count_field, const char* prev_list, int16_t pr
     sat_count = static_cast<int16_t>(count);
 
     const char* id = count_field + 3;
+    if (count == prev_count && std::memcmp(id, prev_list, 3 * static_cast<size_t>(count)) == 0 &&
+        all_different(prev_list, prev_count)) {
+        // The usual epoch: the same satellites in the same order.
+        for (int16_t i = 0; i < sat_count; ++i) slots[i] = i;
+        return;
+    }
     for (int16_t i = 0; i < sat_count; ++i, id += 3) {
         int16_t slot = -1;
         for (int16_t j = 0; j < prev_count; ++j) {
