@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # manpage_check.sh - the manual page must format without a single warning.
 #
-# usage: manpage_check.sh PAGE
+# usage: manpage_check.sh PAGE [MESSAGES]
 # groff checks it with all warnings on; mandoc, where installed, lints it too.
+# With MESSAGES (the source file that holds the program's message texts),
+# the first line of every error message must also stand in the page, so that
+# the DIAGNOSTICS section follows the program when a message is changed.
 # Exit status 77 (skipped) when groff is not installed.
 set -u
 page=$1
+messages=${2-}
 [ -f "$page" ] || { echo "FAIL: no manual page at $page"; exit 1; }
 command -v groff >/dev/null || { echo "SKIP: groff is not installed"; exit 77; }
 
@@ -23,4 +27,20 @@ if command -v mandoc >/dev/null; then
         exit 1
     fi
 fi
-echo "PASS: $page formats without warnings"
+if [ -n "$messages" ]; then
+    # The page as plain text, one line per paragraph, blanks collapsed.
+    text=$(groff -man -Tascii -rLL=2000n -rHY=0 -P-cbou "$page" 2>/dev/null | tr -s ' ')
+    missing=0
+    # The literal pieces that open an error message: "ERROR : ..." and the
+    # " : ..." that follows "ERROR at line N", up to a number or the line end.
+    while IFS= read -r piece; do
+        piece=$(printf '%s' "$piece" | sed 's/\\n$//; s/ *$//; s/^ *This/This/' | tr -s ' ')
+        [ -n "$piece" ] || continue
+        if ! grep -qF -- "$piece" <<<"$text"; then
+            echo "FAIL: the page lacks the message text \"$piece\""
+            missing=$((missing + 1))
+        fi
+    done < <(grep -oE '"(ERROR : | : |        This software)[^"]*"' "$messages" | sed 's/^"//; s/"$//')
+    [ "$missing" -eq 0 ] || exit 1
+fi
+echo "PASS: $page formats without warnings${messages:+ and holds every message of $messages}"
