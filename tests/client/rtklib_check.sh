@@ -8,7 +8,8 @@
 # Each INPUT is a file or a directory (its files are taken, in name order):
 #   - a compact file *.YYd with its expected conversion *.YYo beside it: the
 #     compact file is converted by vorlanx (named on its command line);
-#   - a plain RINEX 2 observation file: a round trip for every seed. The
+#   - a plain RINEX 2 observation file: a round trip for every seed (for one
+#     seed in turn when the file is over 1 MB). The
 #     compact writer (WRITER --seed N, odd seeds with its default arcs, even
 #     seeds with random orders up to 5, restarted arcs and the equivalent
 #     spellings) makes compact text from it, vorlanx converts that from
@@ -68,6 +69,7 @@ passed=0
 serial=0
 total_epochs=0
 total_records=0
+big_files=0
 
 # Walks a RINEX 2 observation file and prints "<max types> <max satellites in
 # an epoch> <epochs> <satellites> <records> <type changes>": epochs with flag
@@ -247,8 +249,16 @@ check_round_trips() {
     # RTKLIB reads every file as RINEX observations under a *.obs name.
     local name=${label%% *}
     name=${name%.*}.obs
+    # A file over 1 MB takes one seed, the next of the list in turn, so that
+    # the big files share out the encodings and the check stays quick.
+    local run_seeds=$seeds
+    if [ "$(stat -c %s "$rinex")" -gt 1000000 ]; then
+        local list=($seeds)
+        run_seeds=${list[$((big_files % ${#list[@]}))]}
+        big_files=$((big_files + 1))
+    fi
     local seed
-    for seed in $seeds; do
+    for seed in $run_seeds; do
         local options=(--seed "$seed")
         if [ $((seed % 2)) -eq 0 ]; then
             options+=(--random-orders --max-order 5 --reinit 0.02 --vary)
