@@ -24,6 +24,11 @@ constexpr int32_t OBS_BASE = 1000;
 // machine, which every supported platform is.
 static_assert(std::endian::native == std::endian::little, "digit words assume little-endian order");
 
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The eight decimal digits of value < 10^8, most significant first, one per
 // byte in memory order (values 0 to 9, not yet characters). The divisions run
 // on all lanes of the word at once: 4-digit, then 2-digit, then 1-digit lanes.
@@ -33,6 +38,40 @@ inline uint64_t eight_digits(uint32_t value) {
     v = q | ((v - q * 100) << 16);
     q = ((v * 103) >> 10) & 0x000F000F000F000FULL;  // /10 in each 16-bit lane
     return q | ((v - q * 10) << 8);
+}
+
+// Writes `whole` right-justified in the 10 columns at p, with a minus sign
+// before its first digit when `negative`; 0 leaves the columns blank but for
+// the sign in the last one. A negative value has at most 9 digits here.
+inline void put_whole_part(char* p, uint32_t whole, bool negative) {
+    constexpr uint64_t ZEROS = 0x3030303030303030ULL;
+    constexpr uint64_t BLANKS = 0x2020202020202020ULL;
+    if (whole == 0) {
+        std::memcpy(p, "          ", 10);
+        if (negative) p[9] = '-';
+        return;
+    }
+    uint32_t high = whole / 100000000;
+    uint64_t digits = eight_digits(whole % 100000000);
+    if (high == 0) {
+        // Leading zero digits become blanks; digits != 0 since whole != 0.
+        int zeros = std::countr_zero(digits) / 8;  // 0 to 7
+        uint64_t mask = (uint64_t{1} << (8 * zeros)) - 1;
+        uint64_t text = ((digits + ZEROS) & ~mask) | (BLANKS & mask);
+        p[0] = ' ';
+        p[1] = ' ';
+        std::memcpy(p + 2, &text, 8);
+        if (negative) p[1 + zeros] = '-';
+        return;
+    }
+    uint64_t text = digits + ZEROS;
+    std::memcpy(p + 2, &text, 8);
+    if (high >= 10) {
+        std::memcpy(p, DIGIT_PAIRS + 2 * high, 2);
+    } else {
+        p[0] = negative ? '-' : ' ';
+        p[1] = static_cast<char>('0' + high);
+    }
 }
 
 // The number of decimal digits at the start of the 8 characters in `word`
@@ -52,10 +91,6 @@ inline uint64_t eight_digits_value(uint64_t word) {
     word = ((word & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
     return ((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
 }
-
-// A field ends at a blank or at the end of the line: (c & ~0x20) is 0 for
-// those two characters alone.
-inline bool is_field_end(char c) { return (static_cast<unsigned char>(c) & 0xDFu) == 0; }
 
 // Errors 7, 11 and 12 quote the data line's buffer up to its first NUL. The
 // line is split as its fields are read, so the blank that ends the first field
@@ -104,19 +139,8 @@ inline void integrate(DataArc& e, const DataArc& p) {
         // Building up, also in the epoch of the initialisation (order -1 -> 0).
         ++e.order;
         for (int k = 0; k < e.order; ++k) add_obs_levels(e, k + 1, k, p, k);
-        return;
-    }
-    // The steady state, unrolled for each order: the levels are a chain, each
-    // one the sum of the one below and the previous epoch's one above.
-    switch (e.order) {
-    case 5: add_obs_levels(e, 1, 0, p, 1); add_obs_levels(e, 2, 1, p, 2); add_obs_levels(e, 3, 2, p, 3);
-            add_obs_levels(e, 4, 3, p, 4); add_obs_levels(e, 5, 4, p, 5); break;
-    case 4: add_obs_levels(e, 1, 0, p, 1); add_obs_levels(e, 2, 1, p, 2); add_obs_levels(e, 3, 2, p, 3);
-            add_obs_levels(e, 4, 3, p, 4); break;
-    case 3: add_obs_levels(e, 1, 0, p, 1); add_obs_levels(e, 2, 1, p, 2); add_obs_levels(e, 3, 2, p, 3); break;
-    case 2: add_obs_levels(e, 1, 0, p, 1); add_obs_levels(e, 2, 1, p, 2); break;
-    case 1: add_obs_levels(e, 1, 0, p, 1); break;
-    default: break;
+    } else {
+        for (int k = 0; k < e.order; ++k) add_obs_levels(e, k + 1, k, p, k + 1);
     }
 }
 
@@ -131,7 +155,7 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
         // line ends early its end closes every field still missing.
         DataArc& e = cur_row[j];
         char* field = s;
-        if (is_field_end(*s)) {
+        if (*s == ' ' || *s == '\0') {
             e.order = -1;  // a blank observation
             e.arc_order = -1;
             if (*s == ' ') *s++ = '\0';
@@ -150,9 +174,7 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
             e.arc_order = prev_row[j].arc_order;
         }
 
-        // The value text: an optional minus sign and digits, read eight
-        // digits at a time. The sign is applied without branches: it differs
-        // at random from field to field.
+        // The value text: an optional minus sign and digits, read in one pass.
         bool negative = *s == '-';
         s += negative ? 1 : 0;
         char* digits = s;
@@ -166,30 +188,28 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
             // Longer numbers (the first value of an arc) go on digit by digit.
             for (unsigned digit; (digit = static_cast<unsigned char>(*s) - unsigned{'0'}) <= 9; ++s)
                 value = value * 10 + digit;
-            size_t count = static_cast<size_t>(s - digits);
-            if (count > 18) value = long_value(digits, s, field);
-            if (value / OBS_BASE > uint64_t{INT32_MAX} + (negative ? 1 : 0)) {
-                if (is_field_end(*s)) *s = '\0';
-                error_exit(ERR_DATA_RANGE, field);
-            }
         }
-        if (!is_field_end(*s)) bad_data_field(field, s);
+        if (*s != ' ' && *s != '\0') bad_data_field(field, s);
         char* end = s;
         if (*s == ' ') *s++ = '\0';
-        if (negative && end == digits) error_exit(ERR_DATA_NUMBER, field);
+        size_t count = static_cast<size_t>(end - digits);
+        if (negative && count == 0) error_exit(ERR_DATA_NUMBER, field);
+        if (count8 == 8) {
+            // Only a number of nine digits or more can leave the 32-bit range.
+            if (count > 18) value = long_value(digits, end, field);
+            if (value / OBS_BASE > uint64_t{INT32_MAX} + (negative ? 1 : 0)) error_exit(ERR_DATA_RANGE, field);
+        }
 
         // The last three digits are the lower part, the digits before them
         // the upper part; the sign of the text belongs to both.
-        int32_t sign = -static_cast<int32_t>(negative);  // 0 or -1
-        int32_t high = static_cast<int32_t>(value / OBS_BASE);
+        uint32_t high = static_cast<uint32_t>(value / OBS_BASE);
         int32_t low = static_cast<int32_t>(value % OBS_BASE);
-        e.upper[0] = static_cast<int32_t>((static_cast<uint32_t>(high) ^ static_cast<uint32_t>(sign)) -
-                                          static_cast<uint32_t>(sign));
-        e.lower[0] = static_cast<int16_t>((low ^ sign) - sign);
+        e.upper[0] = static_cast<int32_t>(negative ? 0 - high : high);
+        e.lower[0] = static_cast<int16_t>(negative ? -low : low);
 
         // The messages quote the buffer up to its first NUL: the first field,
         // cut before its last three digits once its value has been split.
-        if (j == 0) end[end - digits > 3 ? -3 : 0] = '\0';
+        if (j == 0 && count > 3) end[-3] = '\0';
     }
     // The flag text is the rest of the line. At most 2 * MAX_TYPE of its
     // characters are ever printed or carried, so a longer text is cut to the
@@ -207,49 +227,22 @@ namespace {
 // kept in a local rather than in out_ptr, which every character store could
 // otherwise alias.
 inline char* format_observation(char* p, const DataArc& entry, const char* flags) {
-    constexpr uint64_t ZEROS = 0x3030303030303030ULL;
-    constexpr uint64_t BLANKS = 0x2020202020202020ULL;
     // The pair as one number brings both parts to the same sign: the value is
     // upper * 1000 + lower however their signs differ.
     int64_t value = int64_t{entry.upper[entry.order]} * OBS_BASE + entry.lower[entry.order];
     bool negative = value < 0;
-    uint64_t sign = static_cast<uint64_t>(value >> 63);  // all ones when negative
-    uint64_t magnitude = (static_cast<uint64_t>(value) ^ sign) - sign;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint32_t whole = static_cast<uint32_t>(magnitude / OBS_BASE);
+    uint32_t fraction = static_cast<uint32_t>(magnitude % OBS_BASE);
     // Fourteen columns hold -999999999.999 at the least.
-    if (negative && magnitude > 999999999999ULL) error_exit(ERR_DATA_RANGE, data_buf);
+    if (negative && whole > 999999999) error_exit(ERR_DATA_RANGE, data_buf);
 
-    // The last eight digits of the thousandths are the last five digits of
-    // the whole part and the three decimals; the digits above them, at most
-    // five, come from a second word. Leading zeros of the whole part become
-    // blanks, and a whole part of 0 is not written at all.
-    uint32_t top = static_cast<uint32_t>(magnitude / 100000000);
-    uint64_t bottom = eight_digits(static_cast<uint32_t>(magnitude % 100000000));
-    uint64_t head;  // columns 1 to 5, in its low five bytes
-    int zeros;      // leading blanks of the whole part, 0 to 10
-    if (top == 0) {
-        uint64_t whole = bottom & 0xFFFFFFFFFFULL;  // the whole part's last five digits
-        int within = whole == 0 ? 5 : std::countr_zero(whole) / 8;
-        uint64_t mask = (uint64_t{1} << (8 * within)) - 1;
-        bottom = ((bottom + ZEROS) & ~mask) | (BLANKS & mask);
-        head = BLANKS;
-        zeros = 5 + within;
-    } else {
-        uint64_t digits = eight_digits(top) >> 24;  // top < 10^5: its last five digits
-        int within = std::countr_zero(digits) / 8;
-        uint64_t mask = (uint64_t{1} << (8 * within)) - 1;
-        head = ((digits + ZEROS) & ~mask) | (BLANKS & mask);
-        bottom += ZEROS;
-        zeros = within;
-    }
-    uint64_t first = (head & 0xFFFFFFFFFFULL) | (bottom << 40);
-    uint64_t second = ((bottom >> 24) & 0xFFFF) | (uint64_t{'.'} << 16) | (((bottom >> 40) & 0xFFFFFF) << 24) |
-                      (uint64_t{static_cast<unsigned char>(flags[0])} << 48) |
-                      (uint64_t{static_cast<unsigned char>(flags[1])} << 56);
-    std::memcpy(p, &first, 8);
-    std::memcpy(p + 8, &second, 8);
-    // A negative value has at most nine digits before the point, so there is
-    // always a blank in front of them for the sign.
-    if (negative) p[zeros - 1] = '-';
+    put_whole_part(p, whole, negative);
+    p[10] = '.';
+    p[11] = static_cast<char>('0' + fraction / 100);
+    std::memcpy(p + 12, DIGIT_PAIRS + 2 * (fraction % 100), 2);
+    p[14] = flags[0];
+    p[15] = flags[1];
     return p + 16;
 }
 
@@ -305,11 +298,8 @@ void decode_data(const int16_t* slots) {
                     if (prev_row != nullptr) integrate(e, prev_row[j]);
                     else ++e.order;  // a new satellite's entries are all initialisations
                     out = format_observation(out, e, flags + 2 * j);
-                    // Blank flags at its end go too: one, or both when the
-                    // signal strength is blank after a blank loss of lock.
-                    int blank_ssi = out[-1] == ' ';
-                    int blank_both = blank_ssi & (out[-2] == ' ');
-                    kept = out - blank_ssi - blank_both;
+                    kept = out;
+                    if (kept[-1] == ' ') kept -= kept[-2] == ' ' ? 2 : 1;
                 }
             }
             out = kept;
