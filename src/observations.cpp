@@ -29,15 +29,20 @@ constexpr char DIGIT_PAIRS[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The eight decimal digits of value < 10^8, most significant first, one per
-// byte in memory order (values 0 to 9, not yet characters). The divisions run
-// on all lanes of the word at once: 4-digit, then 2-digit, then 1-digit lanes.
+// The eight decimal digits of value < 10^8 as characters, most significant
+// first in memory order: four pairs from the table, found by two independent
+// rounds of division.
 inline uint64_t eight_digits(uint32_t value) {
-    uint64_t v = uint64_t{value / 10000} | (uint64_t{value % 10000} << 32);
-    uint64_t q = ((v * 10486) >> 20) & 0x0000007F0000007FULL;  // /100 in each 32-bit lane
-    v = q | ((v - q * 100) << 16);
-    q = ((v * 103) >> 10) & 0x000F000F000F000FULL;  // /10 in each 16-bit lane
-    return q | ((v - q * 10) << 8);
+    uint32_t high = value / 10000;
+    uint32_t low = value % 10000;
+    uint16_t pairs[4];
+    std::memcpy(&pairs[0], DIGIT_PAIRS + 2 * (high / 100), 2);
+    std::memcpy(&pairs[1], DIGIT_PAIRS + 2 * (high % 100), 2);
+    std::memcpy(&pairs[2], DIGIT_PAIRS + 2 * (low / 100), 2);
+    std::memcpy(&pairs[3], DIGIT_PAIRS + 2 * (low % 100), 2);
+    uint64_t text;
+    std::memcpy(&text, pairs, 8);
+    return text;
 }
 
 // Writes `whole` right-justified in the 10 columns at p, with a minus sign
@@ -52,19 +57,18 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
         return;
     }
     uint32_t high = whole / 100000000;
-    uint64_t digits = eight_digits(whole % 100000000);
+    uint64_t text = eight_digits(whole % 100000000);
     if (high == 0) {
-        // Leading zero digits become blanks; digits != 0 since whole != 0.
-        int zeros = std::countr_zero(digits) / 8;  // 0 to 7
+        // Leading zero digits become blanks; some digit is not 0 since whole != 0.
+        int zeros = std::countr_zero(text ^ ZEROS) / 8;  // 0 to 7
         uint64_t mask = (uint64_t{1} << (8 * zeros)) - 1;
-        uint64_t text = ((digits + ZEROS) & ~mask) | (BLANKS & mask);
+        text = (text & ~mask) | (BLANKS & mask);
         p[0] = ' ';
         p[1] = ' ';
         std::memcpy(p + 2, &text, 8);
         if (negative) p[1 + zeros] = '-';
         return;
     }
-    uint64_t text = digits + ZEROS;
     std::memcpy(p + 2, &text, 8);
     if (high >= 10) {
         std::memcpy(p, DIGIT_PAIRS + 2 * high, 2);
@@ -119,35 +123,35 @@ uint64_t long_value(const char* digits, const char* end, const char* field) {
     return value;
 }
 
-// level `to` of e = level `from` of e + level `from_prev` of p, then the carry.
-// Lower parts lie within +-999, so their sum lies within +-1998 and one
-// truncating division brings it back; upper parts wrap in 32 bits.
-inline void add_obs_levels(DataArc& e, int to, int from, const DataArc& p, int from_prev) {
-    int32_t lower = int32_t{e.lower[from]} + int32_t{p.lower[from_prev]};
-    // lower / 1000 truncated toward zero, for a sum within +-1998.
-    int32_t carry = int32_t{lower >= OBS_BASE} - int32_t{lower <= -OBS_BASE};
-    uint32_t upper = static_cast<uint32_t>(e.upper[from]) + static_cast<uint32_t>(p.upper[from_prev]) +
-                     static_cast<uint32_t>(carry);
-    e.lower[to] = static_cast<int16_t>(lower - carry * OBS_BASE);
-    e.upper[to] = static_cast<int32_t>(upper);
-}
-
 // Rebuilds the observation of `e` from its difference and the previous
-// epoch's levels `p`.
+// epoch's levels `p`: level k + 1 becomes level k plus the previous epoch's
+// level k (building up) or k + 1 (steady state), each sum followed by the
+// carry. Lower parts lie within +-999, so a sum lies within +-1998 and the
+// carry is -1, 0 or 1; upper parts wrap in 32 bits. The running level stays
+// in registers, since e and p might be the same record to the compiler.
 inline void integrate(DataArc& e, const DataArc& p) {
+    int step = 1;  // steady state: take the previous epoch's level k + 1
     if (e.order < e.arc_order) {
         // Building up, also in the epoch of the initialisation (order -1 -> 0).
         ++e.order;
-        for (int k = 0; k < e.order; ++k) add_obs_levels(e, k + 1, k, p, k);
-    } else {
-        for (int k = 0; k < e.order; ++k) add_obs_levels(e, k + 1, k, p, k + 1);
+        step = 0;
+    }
+    int32_t lower = e.lower[0];
+    uint32_t upper = static_cast<uint32_t>(e.upper[0]);
+    for (int k = 0; k < e.order; ++k) {
+        lower += p.lower[k + step];
+        int32_t carry = int32_t{lower >= OBS_BASE} - int32_t{lower <= -OBS_BASE};
+        lower -= carry * OBS_BASE;
+        upper += static_cast<uint32_t>(p.upper[k + step]) + static_cast<uint32_t>(carry);
+        e.lower[k + 1] = static_cast<int16_t>(lower);
+        e.upper[k + 1] = static_cast<int32_t>(upper);
     }
 }
 
 }  // namespace
 
 void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
-    read_checked_line(data_buf);
+    const char* line_end = read_checked_line(data_buf);
     char* s = data_buf;
     const int types = type_count;
     for (int j = 0; j < types; ++j) {
@@ -214,7 +218,7 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
     // The flag text is the rest of the line. At most 2 * MAX_TYPE of its
     // characters are ever printed or carried, so a longer text is cut to the
     // row's size without changing the output.
-    size_t length = std::strlen(s);
+    size_t length = static_cast<size_t>(line_end - s);
     if (length > FLAG_SIZE - 1) length = FLAG_SIZE - 1;
     std::memcpy(flag_text, s, length);
     flag_text[length] = '\0';
@@ -275,9 +279,23 @@ void decode_data(const int16_t* slots) {
             }
             flags[length] = '\0';
         } else {
-            std::memcpy(flags, prev_flags[slot], flag_width);
+            std::memcpy(flags, prev_flags[slot], FLAG_SIZE);  // the whole row: a fixed-size copy
             flags[flag_width] = '\0';
-            apply_text_diff(flags, flag_text);
+            if (flag_text[0] != '\0') apply_text_diff(flags, flag_text);
+        }
+
+        // The arcs first, then the text: the fields' digit conversions do
+        // not depend on each other, so they overlap in the processor.
+        for (int j = 0; j < types; ++j) {
+            DataArc& e = row[j];
+            if (e.arc_order < 0) {
+                flags[2 * j] = ' ';  // a blank observation carries no flag
+                flags[2 * j + 1] = ' ';
+            } else if (prev_row != nullptr) {
+                integrate(e, prev_row[j]);
+            } else {
+                ++e.order;  // a new satellite's entries are all initialisations
+            }
         }
 
         // Five fields to an output line.
@@ -288,15 +306,11 @@ void decode_data(const int16_t* slots) {
             // field's flags can be blanks at its end, its value ends in a digit.
             char* kept = out;
             for (; j < line_end; ++j) {
-                DataArc& e = row[j];
+                const DataArc& e = row[j];
                 if (e.arc_order < 0) {
                     std::memcpy(out, "                ", 16);
                     out += 16;
-                    flags[2 * j] = ' ';  // a blank observation carries no flag
-                    flags[2 * j + 1] = ' ';
                 } else {
-                    if (prev_row != nullptr) integrate(e, prev_row[j]);
-                    else ++e.order;  // a new satellite's entries are all initialisations
                     out = format_observation(out, e, flags + 2 * j);
                     kept = out;
                     if (kept[-1] == ' ') kept -= kept[-2] == ' ' ? 2 : 1;
