@@ -29,19 +29,22 @@ constexpr char DIGIT_PAIRS[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+inline uint64_t digit_pair(uint32_t value) {
+    uint16_t pair;
+    std::memcpy(&pair, DIGIT_PAIRS + 2 * value, 2);
+    return pair;
+}
+
 // The eight decimal digits of value < 10^8 as characters, most significant
 // first in memory order: four pairs from the table, found by two independent
 // rounds of division.
 inline uint64_t eight_digits(uint32_t value) {
     uint32_t high = value / 10000;
     uint32_t low = value % 10000;
-    uint16_t pairs[4];
-    std::memcpy(&pairs[0], DIGIT_PAIRS + 2 * (high / 100), 2);
-    std::memcpy(&pairs[1], DIGIT_PAIRS + 2 * (high % 100), 2);
-    std::memcpy(&pairs[2], DIGIT_PAIRS + 2 * (low / 100), 2);
-    std::memcpy(&pairs[3], DIGIT_PAIRS + 2 * (low % 100), 2);
-    uint64_t text;
-    std::memcpy(&text, pairs, 8);
+    // Assembled in a register: four 2-byte stores read back as one 8-byte
+    // load would stall the store forwarding.
+    uint64_t text = digit_pair(high / 100) | digit_pair(high % 100) << 16 | digit_pair(low / 100) << 32 |
+                    digit_pair(low % 100) << 48;
     return text;
 }
 
