@@ -59,6 +59,18 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
         if (negative) p[9] = '-';
         return;
     }
+    if (whole < 10000) {
+        // Doppler and signal strength: four digits are enough. The size of a
+        // type's values rarely changes, so the branch is well predicted.
+        uint32_t text4 = static_cast<uint32_t>(digit_pair(whole / 100) | digit_pair(whole % 100) << 16);
+        int zeros = std::countr_zero(text4 ^ 0x30303030u) / 8;  // 0 to 3
+        uint32_t mask = (uint32_t{1} << (8 * zeros)) - 1;
+        text4 = (text4 & ~mask) | (0x20202020u & mask);
+        std::memcpy(p, "      ", 6);
+        std::memcpy(p + 6, &text4, 4);
+        if (negative) p[5 + zeros] = '-';
+        return;
+    }
     uint32_t high = whole / 100000000;
     uint64_t text = eight_digits(whole % 100000000);
     if (high == 0) {
