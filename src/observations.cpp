@@ -4,7 +4,7 @@
 // This is the innermost loop of the converter: every observation of every
 // satellite passes through read_data_line (split and parse), the integration
 // of its arc and put_obs_value (format). Everything is integer arithmetic on
-// split integers upper * 1000 + lower thousandths, formatted by hand.
+// whole numbers of thousandths, formatted by hand.
 #include "vorlanx.h"
 
 #include <bit>
@@ -140,10 +140,9 @@ uint64_t long_value(const char* digits, const char* end, const char* field) {
 
 // Rebuilds the observation of `e` from its difference and the previous
 // epoch's levels `p`: level k + 1 becomes level k plus the previous epoch's
-// level k (building up) or k + 1 (steady state), each sum followed by the
-// carry. Lower parts lie within +-999, so a sum lies within +-1998 and the
-// carry is -1, 0 or 1; upper parts wrap in 32 bits. The running level stays
-// in registers, since e and p might be the same record to the compiler.
+// level k (building up) or k + 1 (steady state). The sums are taken modulo
+// 2^64, so that no input can overflow them; the printing refuses what lies
+// beyond the field.
 inline void integrate(DataArc& e, const DataArc& p) {
     int step = 1;  // steady state: take the previous epoch's level k + 1
     if (e.order < e.arc_order) {
@@ -151,15 +150,10 @@ inline void integrate(DataArc& e, const DataArc& p) {
         ++e.order;
         step = 0;
     }
-    int32_t lower = e.lower[0];
-    uint32_t upper = static_cast<uint32_t>(e.upper[0]);
+    uint64_t level = static_cast<uint64_t>(e.value[0]);
     for (int k = 0; k < e.order; ++k) {
-        lower += p.lower[k + step];
-        int32_t carry = int32_t{lower >= OBS_BASE} - int32_t{lower <= -OBS_BASE};
-        lower -= carry * OBS_BASE;
-        upper += static_cast<uint32_t>(p.upper[k + step]) + static_cast<uint32_t>(carry);
-        e.lower[k + 1] = static_cast<int16_t>(lower);
-        e.upper[k + 1] = static_cast<int32_t>(upper);
+        level += static_cast<uint64_t>(p.value[k + step]);
+        e.value[k + 1] = static_cast<int64_t>(level);
     }
 }
 
@@ -219,12 +213,9 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
             if (value / OBS_BASE > uint64_t{INT32_MAX} + (negative ? 1 : 0)) error_exit(ERR_DATA_RANGE, field);
         }
 
-        // The last three digits are the lower part, the digits before them
-        // the upper part; the sign of the text belongs to both.
-        uint32_t high = static_cast<uint32_t>(value / OBS_BASE);
-        int32_t low = static_cast<int32_t>(value % OBS_BASE);
-        e.upper[0] = static_cast<int32_t>(negative ? 0 - high : high);
-        e.lower[0] = static_cast<int16_t>(negative ? -low : low);
+        // The sign of the text belongs to the whole number, also when the
+        // digits before the last three are all zeros.
+        e.value[0] = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 
         // The messages quote the buffer up to its first NUL: the first field,
         // cut before its last three digits once its value has been split.
@@ -246,15 +237,15 @@ namespace {
 // kept in a local rather than in out_ptr, which every character store could
 // otherwise alias.
 inline char* format_observation(char* p, const DataArc& entry, const char* flags) {
-    // The pair as one number brings both parts to the same sign: the value is
-    // upper * 1000 + lower however their signs differ.
-    int64_t value = int64_t{entry.upper[entry.order]} * OBS_BASE + entry.lower[entry.order];
+    int64_t value = entry.value[entry.order];
     bool negative = value < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    // The whole part is an upper part of 32 bits, and fourteen columns hold
+    // -999999999.999 at the least: anything beyond is refused, never printed
+    // wrapped or with the field widened.
+    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) error_exit(ERR_DATA_RANGE, data_buf);
     uint32_t whole = static_cast<uint32_t>(magnitude / OBS_BASE);
     uint32_t fraction = static_cast<uint32_t>(magnitude % OBS_BASE);
-    // Fourteen columns hold -999999999.999 at the least.
-    if (negative && whole > 999999999) error_exit(ERR_DATA_RANGE, data_buf);
 
     put_whole_part(p, whole, negative);
     p[10] = '.';

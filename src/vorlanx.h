@@ -43,11 +43,14 @@ struct ClockArc {
 };
 
 // Difference state of one observation (one satellite, one type) in one epoch.
-// Level k is upper[k] * 1000 + lower[k] in thousandths; level `order` holds the
-// observation once it has been integrated. arc_order -1 marks a blank field.
+// Level k is the split integer upper * 1000 + lower of the format, in
+// thousandths, held whole in 64 bits: the two parts then need no carry
+// between them after each sum, which is most of the work of an epoch, and
+// every value whose upper part fits 32 bits comes out digit for digit the
+// same. Level `order` holds the observation once it has been integrated;
+// arc_order -1 marks a blank field.
 struct DataArc {
-    int32_t upper[MAX_DIFF_ORDER + 1];
-    int16_t lower[MAX_DIFF_ORDER + 1];
+    int64_t value[MAX_DIFF_ORDER + 1];
     int16_t order;
     int16_t arc_order;
 };

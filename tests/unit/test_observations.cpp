@@ -3,6 +3,7 @@
 // the RINEX observation fields and lines.
 #include "unit_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,9 +37,10 @@ protected:
     char flag_text[64];
 };
 
-int64_t value_of(const DataArc& e, int level) {
-    return int64_t{e.upper[level]} * 1000 + e.lower[level];
-}
+int64_t value_of(const DataArc& e, int level) { return e.value[level]; }
+
+// The value of the split integer upper * 1000 + lower.
+int64_t split_value(int32_t upper, int16_t lower) { return int64_t{upper} * 1000 + lower; }
 
 // ---------------------------------------------------------------------------
 // Number split: the last three characters are the lower part.
@@ -74,8 +76,7 @@ TEST_F(Observations, NumberSplit) {
         read_line(std::string("0&") + c.text, 1, -1);
         EXPECT_EQ(cur[0].order, -1);
         EXPECT_EQ(cur[0].arc_order, 0);
-        EXPECT_EQ(cur[0].upper[0], c.upper);
-        EXPECT_EQ(cur[0].lower[0], c.lower);
+        EXPECT_EQ(cur[0].value[0], split_value(c.upper, c.lower));
         if (c.text[0] == '\0') continue;  // an empty continuation is a blank field
 
         // As a continuation, which takes the orders of the previous epoch.
@@ -84,8 +85,7 @@ TEST_F(Observations, NumberSplit) {
         read_line(c.text, 1, 0);
         EXPECT_EQ(cur[0].order, 1);
         EXPECT_EQ(cur[0].arc_order, 2);
-        EXPECT_EQ(cur[0].upper[0], c.upper);
-        EXPECT_EQ(cur[0].lower[0], c.lower);
+        EXPECT_EQ(cur[0].value[0], split_value(c.upper, c.lower));
     }
 }
 
@@ -140,8 +140,7 @@ TEST_F(Observations, LineSplitting) {
             EXPECT_EQ(cur[j].arc_order, want.arc_order);
             EXPECT_EQ(cur[j].order, want.order);
             if (want.arc_order < 0) continue;
-            EXPECT_EQ(cur[j].upper[0], want.upper);
-            EXPECT_EQ(cur[j].lower[0], want.lower);
+            EXPECT_EQ(cur[j].value[0], split_value(want.upper, want.lower));
         }
         EXPECT_STREQ(flag_text, c.flags.c_str());
     }
@@ -261,12 +260,8 @@ TEST_F(Observations, ObservationField) {
         e.order = c.order;
         e.arc_order = c.order;
         // Only the level of the order is printed.
-        for (int k = 0; k <= MAX_DIFF_ORDER; ++k) {
-            e.upper[k] = 555;
-            e.lower[k] = 555;
-        }
-        e.upper[c.order] = c.upper;
-        e.lower[c.order] = c.lower;
+        for (int k = 0; k <= MAX_DIFF_ORDER; ++k) e.value[k] = 555555;
+        e.value[c.order] = split_value(c.upper, c.lower);
         begin_capture();
         put_obs_value(e, c.flags);
         EXPECT_EQ(captured_text(), c.field);
@@ -343,7 +338,6 @@ TEST_F(Observations, Arcs) {
                 EXPECT_EQ(e.order, want.order);
                 for (size_t k = 0; k < want.levels.size(); ++k) {
                     EXPECT_EQ(value_of(e, static_cast<int>(k)), want.levels[k]) << "level " << k;
-                    EXPECT_LT(std::abs(e.lower[k]), 1000) << "level " << k << " is carried";
                 }
             }
             rotate_epoch_state();
@@ -392,6 +386,38 @@ TEST_F(Observations, SatellitesChangeOrder) {
     rotate_epoch_state();
     // Now: the second satellite first, a new one, then the first.
     EXPECT_EQ(decode_epoch({1, -1, 0}), "         2.0052\n          .007\n         1.0031\n");
+}
+
+
+
+// A value whose whole part no longer fits the field, or an upper part of 32
+// bits, is refused: it is never printed wrapped or with the field widened.
+TEST_F(Observations, ValuesBeyondTheFieldAreRefused) {
+    struct RangeCase {
+        const char* name;
+        const char* lines;  // one data line per epoch, one type
+        const char* echo;
+    };
+    const RangeCase cases[] = {
+        {"a sum above the largest upper part", "1&2147483647999\n1\n", "1"},
+        {"a sum below the field's width", "1&-999999999999\n-1\n", "-1"},
+        {"a value text beyond 32 bits", "0&2147483648000\n", "0&2147483648000"},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                feed(c.lines);
+                type_count = 1;
+                line_number = 6;
+                std::string text(c.lines);
+                for (size_t n = 0; n < static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); ++n) {
+                    decode_epoch({static_cast<int16_t>(n == 0 ? -1 : 0)});
+                    rotate_epoch_state();
+                }
+            },
+            ::testing::ExitedWithCode(1), "the observation value is out of range");
+    }
 }
 
 }  // namespace
