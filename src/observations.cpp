@@ -128,8 +128,8 @@ inline uint64_t eight_digits_value(uint64_t word) {
     error_exit(ERR_DATA_NUMBER, field);
 }
 
-// The split of a value text of more than 18 digits, which only leading zeros
-// can keep inside the range of an observation.
+// The number of a value text of more than 18 digits, which only leading
+// zeros can keep inside the range of an observation.
 uint64_t long_value(const char* digits, const char* end, const char* field) {
     while (digits < end && *digits == '0') ++digits;
     if (end - digits > 18) error_exit(ERR_DATA_RANGE, field);
@@ -187,7 +187,8 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
             e.arc_order = prev_row[j].arc_order;
         }
 
-        // The value text: an optional minus sign and digits, read in one pass.
+        // The value text: an optional minus sign and digits, read eight
+        // digits at a time.
         bool negative = *s == '-';
         s += negative ? 1 : 0;
         char* digits = s;
@@ -218,7 +219,8 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
         e.value[0] = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 
         // The messages quote the buffer up to its first NUL: the first field,
-        // cut before its last three digits once its value has been split.
+        // cut before its last three digits when its value has more than
+        // three, where the split into upper and lower part cuts the text.
         if (j == 0 && count > 3) end[-3] = '\0';
     }
     // The flag text is the rest of the line. At most 2 * MAX_TYPE of its
