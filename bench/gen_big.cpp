@@ -35,6 +35,15 @@ uint64_t parse_count(const char* text) {
     return value;
 }
 
+// The model writes the converter's output form directly, so the writer's own
+// normalisation must leave its text unchanged; checked on the first block
+// written (the header and some hundred epochs).
+bool is_canonical(const std::string& text) {
+    if (crxw::canonical_rinex(text) == text) return true;
+    std::fprintf(stderr, "bench_gen: the model's text is not in the converter's output form\n");
+    return false;
+}
+
 bool write_rinex(const char* path, uint64_t target_bytes, uint64_t seed, uint64_t& bytes,
                  int64_t& epochs) {
     std::FILE* file = std::fopen(path, "wb");
@@ -48,29 +57,30 @@ bool write_rinex(const char* path, uint64_t target_bytes, uint64_t seed, uint64_
     model.write_header(text);
     bytes = 0;
     bool checked = false;
-    while (bytes + text.size() < target_bytes) {
-        model.write_next_epoch(text);
-        if (text.size() >= (1 << 20)) {
-            if (!checked) {
-                // The model writes the converter's output form directly; the
-                // writer's own normalisation must leave its first megabyte,
-                // the header and some hundred epochs, unchanged.
-                if (crxw::canonical_rinex(text) != text) {
-                    std::fprintf(stderr, "bench_gen: model text is not in canonical form\n");
-                    std::fclose(file);
-                    return false;
-                }
-                checked = true;
+    bool ok = true;
+    for (;;) {
+        const bool last = bytes + text.size() >= target_bytes;
+        if (last || text.size() >= (1 << 20)) {
+            if (!checked && !is_canonical(text)) {
+                ok = false;
+                break;
             }
-            if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) break;
+            checked = true;
+            if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+                std::perror(path);
+                ok = false;
+                break;
+            }
             bytes += text.size();
             text.clear();
         }
+        if (last) break;
+        model.write_next_epoch(text);
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    bytes += text.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) std::perror(path);
+    if (std::fclose(file) != 0 && ok) {
+        std::perror(path);
+        ok = false;
+    }
     epochs = model.epochs_written();
     return ok;
 }
