@@ -91,14 +91,8 @@ void rotate_epoch_state() {
 
 void convert_body() {
     for (;;) {
-        PlainLine got = read_plain_line(line_buf);
-        if (got == PlainLine::none) {
-            // A failed read is not the end of the file: never report it as success.
-            if (input_failed()) error_exit(ERR_READ, std::strerror(input_errno()));
-            return;
-        }
         ++line_number;
-        if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, line_buf);
+        if (!read_optional_line(line_buf)) return;
         if (line_buf[0] == '&' && !start_new_arcs()) return;
 
         apply_text_diff(epoch_line, line_buf);

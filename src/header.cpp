@@ -37,12 +37,7 @@ size_t copy_record(char* line, char* end) {
 // A compact header line read without a length check.
 void read_compact_line(char* buf, int16_t code_at_end, const char* text_at_end) {
     ++line_number;
-    PlainLine got = read_plain_line(buf);
-    if (got == PlainLine::none) {
-        if (input_failed()) error_exit(ERR_READ, std::strerror(input_errno()));
-        error_exit(code_at_end, text_at_end);
-    }
-    if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, buf);
+    if (!read_optional_line(buf)) error_exit(code_at_end, text_at_end);
 }
 
 }  // namespace
@@ -83,12 +78,7 @@ bool start_new_arcs() {
         if (flag <= 1) break;
         copy_event_records(line_buf);
         ++line_number;
-        PlainLine got = read_plain_line(line_buf);
-        if (got == PlainLine::none) {
-            if (input_failed()) error_exit(ERR_READ, std::strerror(input_errno()));
-            return false;
-        }
-        if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, line_buf);
+        if (!read_optional_line(line_buf)) return false;
         if (line_buf[0] != '&') error_exit(ERR_NOT_INITIALIZED, line_buf);
     }
     epoch_line[0] = '\0';

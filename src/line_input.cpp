@@ -160,6 +160,16 @@ PlainLine read_plain_line(char* buf) {
     return PlainLine::line;
 }
 
+bool read_optional_line(char* buf) {
+    PlainLine got = read_plain_line(buf);
+    if (got == PlainLine::none) {
+        if (input_failed()) error_exit(ERR_READ, std::strerror(in_errno));
+        return false;
+    }
+    if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, buf);
+    return true;
+}
+
 char* read_checked_line(char* buf) {
     ++line_number;
     constexpr size_t limit = static_cast<size_t>(LINE_SIZE - 1);

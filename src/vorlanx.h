@@ -101,6 +101,12 @@ enum class PlainLine { none, line, too_long };
 // line has more than LINE_SIZE - 1 characters; buf holds the first of them.
 PlainLine read_plain_line(char* buf);
 
+// Reads a line where the input may end normally (a compact header line, an
+// epoch line, the line after event records): false at the end of the input.
+// A read error is not an end: it ends the run with error 24, and a line
+// longer than the buffer with error 13; line_number already counts the line.
+bool read_optional_line(char* buf);
+
 // Reads a line that must be there: counts it in line_number, and ends the run
 // with error 8 (missing or unterminated line) or 13 (longer than 254
 // characters, or holding a NUL byte). Returns the line's terminating NUL.
