@@ -91,7 +91,6 @@ void rotate_epoch_state() {
 
 void convert_body() {
     for (;;) {
-        ++line_number;
         if (!read_optional_line(line_buf)) return;
         if (line_buf[0] == '&' && !start_new_arcs()) return;
 

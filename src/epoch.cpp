@@ -81,8 +81,11 @@ void match_satellites(const char* count_field, const char* prev_list, int16_t pr
     if (count > MAX_SAT) error_exit(ERR_TOO_MANY_SATS, count_field);
     if (count < 0) error_exit(ERR_SAT_COUNT, count_field);
     // The identifiers stand in 3-character columns from column 33 on, that is
-    // from offset 3 of the count field; every later step reads them there.
-    if (std::strlen(count_field) < 3 + 3 * static_cast<size_t>(count))
+    // from offset 3 of the count field; every later step reads them there. A
+    // line must reach the count field (column 30); an epoch without
+    // satellites has no list, so its line may end right after the count.
+    size_t length = std::strlen(count_field);
+    if (length == 0 || (count > 0 && length < 3 + 3 * static_cast<size_t>(count)))
         error_exit(ERR_SHORT_EPOCH_LINE, count_field);
     sat_count = static_cast<int16_t>(count);
 

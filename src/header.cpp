@@ -34,16 +34,10 @@ size_t copy_record(char* line, char* end) {
     return length;
 }
 
-// A compact header line read without a length check.
-void read_compact_line(char* buf, int16_t code_at_end, const char* text_at_end) {
-    ++line_number;
-    if (!read_optional_line(buf)) error_exit(code_at_end, text_at_end);
-}
-
 }  // namespace
 
 void read_header() {
-    read_compact_line(header_buf, ERR_VERSION, FORMAT_VERSION);
+    if (!read_optional_line(header_buf)) error_exit(ERR_VERSION, FORMAT_VERSION);
     size_t length = std::strlen(header_buf);
     // Only the version in columns 1 to 3 and the label without its last
     // letter (columns 61 to 79) are compared.
@@ -51,7 +45,9 @@ void read_header() {
         !has_label(header_buf, length, VERSION_LABEL, sizeof VERSION_LABEL - 2))
         error_exit(ERR_VERSION, FORMAT_VERSION);
 
-    read_compact_line(header_buf, ERR_TRUNCATED, header_buf);
+    // The program line is not examined; an input that ends here quotes the
+    // version line, which the buffer still holds.
+    if (!read_optional_line(header_buf)) error_exit(ERR_TRUNCATED, header_buf);
 
     for (;;) {
         char* end = read_checked_line(header_buf);
@@ -77,7 +73,6 @@ bool start_new_arcs() {
         int16_t flag = std::strlen(line_buf) >= 27 ? saturate16(read_leading_int(line_buf + 26)) : 0;
         if (flag <= 1) break;
         copy_event_records(line_buf);
-        ++line_number;
         if (!read_optional_line(line_buf)) return false;
         if (line_buf[0] != '&') error_exit(ERR_NOT_INITIALIZED, line_buf);
     }

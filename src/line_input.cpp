@@ -161,6 +161,7 @@ PlainLine read_plain_line(char* buf) {
 }
 
 bool read_optional_line(char* buf) {
+    ++line_number;
     PlainLine got = read_plain_line(buf);
     if (got == PlainLine::none) {
         if (input_failed()) error_exit(ERR_READ, std::strerror(in_errno));
