@@ -9,7 +9,11 @@
 # standard error and the exit status byte for byte against texts written
 # here, and the set of files left in the directory. Cases that hold a table
 # run each row in a fresh directory and name the row in every failure.
-set -u
+#
+# A case runs with errexit on: a command that fails where no check expects it
+# ends the case as failed, naming the command. A run of the program that may
+# fail keeps its status in $status for the checks.
+set -eu -o pipefail
 export LC_ALL=C
 
 if [[ $# -lt 1 ]]; then
@@ -23,6 +27,15 @@ shift
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=fixture.sh
 source "$HERE/fixture.sh"
+
+# Every case's temporary directory lies under ROOT, which goes at the exit
+# whatever ends the script.
+ROOT=$(mktemp -d "${TMPDIR:-/tmp}/vorlanx-cli.XXXXXX")
+cleanup() {
+    cd /
+    rm -rf "$ROOT"
+}
+trap cleanup EXIT
 
 # ---------------------------------------------------------------------------
 # Expected message texts.
@@ -75,8 +88,8 @@ fresh() {
 run() {
     local input=$1
     shift
-    "$BIN" "$@" <"$input" >"$T/stdout" 2>"$T/stderr"
-    status=$?
+    status=0
+    "$BIN" "$@" <"$input" >"$T/stdout" 2>"$T/stderr" || status=$?
 }
 
 # answer TEXT: a file holding TEXT, to be fed as standard input.
@@ -88,7 +101,7 @@ answer() {
 same_bytes() {  # WHAT EXPECTED-FILE ACTUAL-FILE
     if ! cmp -s "$2" "$3"; then
         fail "$1 differs from the expected bytes"
-        diff -u --label expected --label actual "$2" "$3" | head -n 30 >&2
+        diff -u --label expected --label actual "$2" "$3" | head -n 30 >&2 || true
     fi
 }
 
@@ -117,10 +130,11 @@ expect_files() {
 }
 
 # A compact input, large enough that its RINEX text (about 3 MB) cannot sit
-# in a pipe: the fixture's second epoch repeated with zero differences.
+# in a pipe: the fixture's second epoch repeated 45000 times with zero
+# differences.
 write_big_compact() {
     cp "$T/compact" "$1"
-    yes $'\n\n0\n0' | head -n 180000 >>"$1"
+    awk 'BEGIN { for (i = 0; i < 45000; ++i) printf "\n\n0\n0\n" }' >>"$1"
 }
 
 # ---------------------------------------------------------------------------
@@ -135,14 +149,14 @@ case_help_text() {
     expect_stdout ""
     expect_stderr_of usage_text "$BIN"
     trace="./conv -h"
-    "./conv" -h </dev/null >"$T/stdout" 2>"$T/stderr"
-    status=$?
+    status=0
+    "./conv" -h </dev/null >"$T/stdout" 2>"$T/stderr" || status=$?
     expect_status 1
     expect_stdout ""
     expect_stderr_of usage_text ./conv
     trace="conv -h on PATH"
-    PATH="$W:$PATH" conv -h </dev/null >"$T/stdout" 2>"$T/stderr"
-    status=$?
+    status=0
+    PATH="$W:$PATH" conv -h </dev/null >"$T/stdout" 2>"$T/stderr" || status=$?
     expect_status 1
     expect_stdout ""
     expect_stderr_of usage_text conv
@@ -481,12 +495,30 @@ case_filter_mode() {
         expect_files
         trace="cat compact | vorlanx $row"
         # a pipe, not a file, on standard input
+        status=0
         # shellcheck disable=SC2086,SC2002
-        cat "$T/compact" | "$BIN" $row >"$T/stdout" 2>"$T/stderr"
-        status=$?
+        cat "$T/compact" | "$BIN" $row >"$T/stdout" 2>"$T/stderr" || status=${PIPESTATUS[1]}
         expect_status 0
         expect_stdout_rinex
         expect_stderr ""
+        expect_files
+    done
+}
+
+case_stdin_directory() {
+    # Standard input opens, but a directory cannot be read: the read error
+    # ends the run with its reason, nothing is written.
+    local -a rows=("" "-" "-f")
+    local row
+    mkdir "$T/dir"
+    for row in "${rows[@]}"; do
+        trace="vorlanx $row < directory"
+        fresh
+        # shellcheck disable=SC2086
+        run "$T/dir" $row
+        expect_status 1
+        expect_stdout ""
+        expect_stderr $'ERROR : can\'t read the input : Is a directory\n'
         expect_files
     done
 }
@@ -497,8 +529,8 @@ case_closed_standard_streams() {
     # started must not matter.
     trace="vorlanx x.98d <&-"
     cp "$T/compact" x.98d
-    "$BIN" x.98d <&- >"$T/stdout" 2>"$T/stderr"
-    status=$?
+    status=0
+    "$BIN" x.98d <&- >"$T/stdout" 2>"$T/stderr" || status=$?
     expect_status 0
     expect_stdout ""
     expect_stderr ""
@@ -509,8 +541,8 @@ case_closed_standard_streams() {
     fresh
     cp "$T/compact" x.98d
     cp "$T/old" x.98o
-    "$BIN" -f x.98d <&- >"$T/stdout" 2>"$T/stderr"
-    status=$?
+    status=0
+    "$BIN" -f x.98d <&- >"$T/stdout" 2>"$T/stderr" || status=$?
     expect_status 0
     expect_stderr ""
     expect_file_rinex x.98o
@@ -518,8 +550,8 @@ case_closed_standard_streams() {
     trace="vorlanx - x.98d <&-"
     fresh
     cp "$T/compact" x.98d
-    "$BIN" - x.98d <&- >"$T/stdout" 2>"$T/stderr"
-    status=$?
+    status=0
+    "$BIN" - x.98d <&- >"$T/stdout" 2>"$T/stderr" || status=$?
     expect_status 0
     expect_stdout_rinex
     expect_stderr ""
@@ -528,8 +560,8 @@ case_closed_standard_streams() {
     trace="vorlanx x.98d >&-"
     fresh
     cp "$T/compact" x.98d
-    "$BIN" x.98d </dev/null >&- 2>"$T/stderr"
-    status=$?
+    status=0
+    "$BIN" x.98d </dev/null >&- 2>"$T/stderr" || status=$?
     expect_status 0
     expect_stderr ""
     expect_file_rinex x.98o
@@ -538,8 +570,8 @@ case_closed_standard_streams() {
     trace="vorlanx x.98d <&- >&-"
     fresh
     cp "$T/compact" x.98d
-    "$BIN" x.98d <&- >&- 2>"$T/stderr"
-    status=$?
+    status=0
+    "$BIN" x.98d <&- >&- 2>"$T/stderr" || status=$?
     expect_status 0
     expect_stderr ""
     expect_file_rinex x.98o
@@ -592,62 +624,56 @@ case_force_overwrite() {
     done
 }
 
-case_overwrite_yes() {
-    # Only a first character "y" agrees. What follows it is dropped: the
-    # conversion reads the input file, not the rest of standard input.
-    local -a rows=($'y\n' 'y' $'yes\n' $'y\nn\n' $'y\n1.0 junk\n' $'yn')
-    local row
-    for row in "${rows[@]}"; do
-        trace="answer $(printf '%q' "$row")"
-        fresh
-        cp "$T/compact" x.98d
-        cp "$T/old" x.98o
-        run "$(answer "$row")" x.98d
-        expect_status 0
-        expect_stdout ""
-        expect_stderr "$(question_text x.98o)"
-        expect_file_rinex x.98o
-        expect_files x.98d x.98o
-    done
-    # The question names the output file, here an upper-case input's.
-    trace="ABCD0010.98D, answer y"
+# overwrite_row OUTCOME INPUT [ANSWER]: the output file of INPUT exists and
+# ANSWER is typed (without ANSWER standard input is /dev/null). OUTCOME is
+# "replaced" or "unchanged"; either way the question, naming the output file,
+# is all that is printed and the exit status is 0.
+overwrite_row() {
+    local outcome=$1 input=$2 stdin=/dev/null
+    local output=${input%?}o
+    if [[ $# -ge 3 ]]; then
+        trace="vorlanx $input, answer $(printf '%q' "$3")"
+        stdin=$(answer "$3")
+    else
+        trace="vorlanx $input, stdin /dev/null"
+    fi
     fresh
-    cp "$T/compact" ABCD0010.98D
-    cp "$T/old" ABCD0010.98o
-    run "$(answer $'y\n')" ABCD0010.98D
-    expect_status 0
-    expect_stderr "$(question_text ABCD0010.98o)"
-    expect_file_rinex ABCD0010.98o
-    expect_files ABCD0010.98D ABCD0010.98o
-}
-
-case_overwrite_declined() {
-    # Any other first character, an empty line and the end of standard input
-    # refuse: exit status 0, nothing converted, the file untouched.
-    local -a rows=($'n\n' $'Y\n' $'\n' '' $' y\n' $'N\n' $'ny\n' $'\ty\n')
-    local row
-    for row in "${rows[@]}"; do
-        trace="answer $(printf '%q' "$row")"
-        fresh
-        cp "$T/compact" x.98d
-        cp "$T/old" x.98o
-        run "$(answer "$row")" x.98d
-        expect_status 0
-        expect_stdout ""
-        expect_stderr "$(question_text x.98o)"
-        expect_file_old x.98o
-        expect_files x.98d x.98o
-    done
-    trace="stdin /dev/null"
-    fresh
-    cp "$T/compact" x.98d
-    cp "$T/old" x.98o
-    run /dev/null x.98d
+    cp "$T/compact" "$input"
+    cp "$T/old" "$output"
+    run "$stdin" "$input"
     expect_status 0
     expect_stdout ""
-    expect_stderr "$(question_text x.98o)"
-    expect_file_old x.98o
-    expect_files x.98d x.98o
+    expect_stderr "$(question_text "$output")"
+    case $outcome in
+        replaced) expect_file_rinex "$output" ;;
+        unchanged) expect_file_old "$output" ;;
+        *) fail "outcome $outcome is neither replaced nor unchanged" ;;
+    esac
+    expect_files "$input" "$output"
+}
+
+case_overwrite_answer() {
+    # Only a first character "y" agrees. What follows it is dropped: the
+    # conversion reads the input file, not the rest of standard input.
+    overwrite_row replaced x.98d $'y\n'
+    overwrite_row replaced x.98d 'y'
+    overwrite_row replaced x.98d $'yes\n'
+    overwrite_row replaced x.98d $'y\nn\n'
+    overwrite_row replaced x.98d $'y\n1.0 junk\n'
+    overwrite_row replaced x.98d $'yn'
+    # The question names the output file, here an upper-case input's.
+    overwrite_row replaced ABCD0010.98D $'y\n'
+    # Any other first character, an empty line and the end of standard input
+    # refuse: nothing converted, the file untouched.
+    overwrite_row unchanged x.98d $'n\n'
+    overwrite_row unchanged x.98d $'Y\n'
+    overwrite_row unchanged x.98d $'\n'
+    overwrite_row unchanged x.98d ''
+    overwrite_row unchanged x.98d $' y\n'
+    overwrite_row unchanged x.98d $'N\n'
+    overwrite_row unchanged x.98d $'ny\n'
+    overwrite_row unchanged x.98d $'\ty\n'
+    overwrite_row unchanged x.98d
 }
 
 # ---------------------------------------------------------------------------
@@ -684,8 +710,8 @@ case_output_cannot_be_created() {
     trace="current directory /proc"
     fresh
     cp "$T/compact" x.98d
-    (cd /proc && "$BIN" "$W/x.98d" </dev/null >"$T/stdout" 2>"$T/stderr")
-    status=$?
+    status=0
+    (cd /proc && "$BIN" "$W/x.98d" </dev/null >"$T/stdout" 2>"$T/stderr") || status=$?
     expect_status 1
     expect_stdout ""
     expect_stderr_of cannot_create_text x.98o
@@ -700,9 +726,9 @@ case_write_to_full_device() {
         trace="vorlanx $row > /dev/full"
         fresh
         cp "$T/compact" x.98d
+        status=0
         # shellcheck disable=SC2086
-        "$BIN" $row <"$T/compact" >/dev/full 2>"$T/stderr"
-        status=$?
+        "$BIN" $row <"$T/compact" >/dev/full 2>"$T/stderr" || status=$?
         expect_status 1
         expect_stderr_of cannot_write_text 'No space left on device'
         expect_files x.98d
@@ -735,9 +761,9 @@ case_write_to_closed_pipe() {
         trace="vorlanx $row | head -c 1"
         fresh
         cp "$T/big" big.98d
+        statuses=(0 0)
         # shellcheck disable=SC2086
-        "$BIN" $row <"$T/big" 2>"$T/stderr" | head -c 1 >"$T/stdout"
-        statuses=("${PIPESTATUS[@]}")
+        "$BIN" $row <"$T/big" 2>"$T/stderr" | head -c 1 >"$T/stdout" || statuses=("${PIPESTATUS[@]}")
         status=${statuses[0]}
         expect_status 1
         [[ ${statuses[1]} == 0 ]] || fail "head ended with ${statuses[1]}"
@@ -749,28 +775,38 @@ case_write_to_closed_pipe() {
 
 # ---------------------------------------------------------------------------
 
+# run_case NAME: runs case_NAME in a fresh directory and leaves 0 in
+# $result if it passed.
 run_case() {
     local name=$1
+    result=1
     if ! declare -F "case_$name" >/dev/null; then
         echo "no such case: $name" >&2
-        return 1
+        return
     fi
-    T=$(mktemp -d "${TMPDIR:-/tmp}/vorlanx-cli.XXXXXX") || return 1
+    T=$(mktemp -d "$ROOT/$name.XXXXXX")
     W=$T/w
     mkdir "$W"
     write_compact "$T/compact"
     write_rinex "$T/rinex"
     write_old_output "$T/old"
+    # The subshell is not the test of an "if" or an "||", where errexit would
+    # be off for everything inside it; the ERR trap names the command that
+    # ended the case.
+    set +e
     (
-        cd "$W" || exit 1
+        set -eE
+        trap 'echo "FAIL${trace:+ [$trace]}: status $? from: $BASH_COMMAND" >&2' ERR
+        cd "$W"
         errors=0
         trace=""
         "case_$name"
         exit $((errors > 0))
     )
-    local result=$?
-    cd / && rm -rf "$T"
-    return $result
+    result=$?
+    set -e
+    cd /
+    rm -rf "$T"
 }
 
 cases=("$@")
@@ -780,7 +816,8 @@ fi
 passed=0
 failed=0
 for name in "${cases[@]}"; do
-    if run_case "$name"; then
+    run_case "$name"
+    if [[ $result -eq 0 ]]; then
         passed=$((passed + 1))
         echo "ok   $name"
     else

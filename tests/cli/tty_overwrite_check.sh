@@ -8,7 +8,7 @@
 # outcome: "y" Enter replaces the output file, "n" Enter leaves it byte for
 # byte as it was; both end with exit status 0. The screens are printed.
 # Exits with 77 (skipped) where tmux is not installed.
-set -u
+set -eu -o pipefail
 export LC_ALL=C
 
 if [[ $# -ne 1 ]]; then
@@ -30,7 +30,7 @@ SOCKET=$T/tmux.socket
 # The tmux server of this script alone, on its own socket.
 tmx() { tmux -S "$SOCKET" -f /dev/null "$@"; }
 cleanup() {
-    tmx kill-server >/dev/null 2>&1
+    tmx kill-server >/dev/null 2>&1 || true  # no server left is fine
     rm -rf "$T"
 }
 trap cleanup EXIT
