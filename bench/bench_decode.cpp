@@ -9,7 +9,7 @@
 // Figures are bytes of RINEX output per second.
 #include "compact_writer.h"
 #include "rinex_model.h"
-#include "vorlanx.h"
+#include "test_hooks.h"
 
 #include <benchmark/benchmark.h>
 

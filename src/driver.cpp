@@ -28,6 +28,8 @@ DataArc arc_tables[2][MAX_SAT][MAX_TYPE];
 char flag_tables[2][MAX_SAT][FLAG_SIZE];
 }  // namespace
 
+char data_buf[LINE_SIZE + 8];
+
 DataArc (*cur_arcs)[MAX_TYPE] = arc_tables[0];
 DataArc (*prev_arcs)[MAX_TYPE] = arc_tables[1];
 char (*cur_flags)[FLAG_SIZE] = flag_tables[0];
@@ -52,31 +54,14 @@ void reset_conversion_state() {
     prev_arcs = arc_tables[1];
     cur_flags = flag_tables[0];
     prev_flags = flag_tables[1];
+    std::memset(data_buf, 0, sizeof data_buf);
 }
 
-int32_t read_leading_int(const char* text) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value <= INT32_MAX) value = value * 10 + (*p - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-bool has_label(const char* line, size_t length, const char* label, size_t label_length) {
-    return length >= 60 + label_length && std::memcmp(line + 60, label, label_length) == 0;
-}
-
-int16_t saturate16(int32_t value) {
-    if (value > INT16_MAX) return INT16_MAX;
-    if (value < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(value);
+void begin_new_arcs() {
+    // The next epoch line is taken whole, and none of its satellites is
+    // found in a previous epoch: every observation starts a new arc.
+    epoch_line[0] = '\0';
+    prev_sat_count = 0;
 }
 
 void rotate_epoch_state() {
@@ -92,7 +77,10 @@ void rotate_epoch_state() {
 void convert_body() {
     for (;;) {
         if (!read_optional_line(line_buf)) return;
-        if (line_buf[0] == '&' && !start_new_arcs()) return;
+        if (line_buf[0] == '&') {
+            if (!copy_event_epochs(line_buf)) return;
+            begin_new_arcs();
+        }
 
         apply_text_diff(epoch_line, line_buf);
         size_t length = trim_trailing_blanks(epoch_line, std::strlen(epoch_line));

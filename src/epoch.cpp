@@ -23,15 +23,6 @@ void add_clock_levels(int16_t& to_upper, int32_t& to_lower, int16_t a_upper, int
     to_upper = static_cast<int16_t>(upper);
 }
 
-// Writes `digits` decimal digits of `value` (0 <= value < 10^digits), with
-// leading zeros, ending just before `end`.
-void put_zero_padded(char* end, uint32_t value, int digits) {
-    for (int i = 0; i < digits; ++i) {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
 // True when no identifier stands twice in `list` (then each satellite's slot
 // is its own position). Identifiers are hashed into a table of epoch stamps,
 // so nothing needs clearing between epochs; two identifiers that share a
@@ -54,25 +45,6 @@ bool all_different(const char* list, int16_t count) {
 }
 
 }  // namespace
-
-void apply_text_diff(char* stored, const char* received) {
-    char* s = stored;
-    const char* r = received;
-    for (; *s != '\0' && *r != '\0'; ++s, ++r) {
-        if (*r == ' ') continue;  // a blank keeps the stored character
-        *s = *r == '&' ? ' ' : *r;
-    }
-    if (*r == '\0') return;  // the stored tail stays as it is
-    for (; *r != '\0'; ++s, ++r) *s = *r == '&' ? ' ' : *r;
-    *s = '\0';
-}
-
-size_t trim_trailing_blanks(char* text, size_t length) {
-    // The first character is never dropped: a line of blanks keeps one.
-    while (length > 1 && text[length - 1] == ' ') --length;
-    text[length] = '\0';
-    return length;
-}
 
 void match_satellites(const char* count_field, const char* prev_list, int16_t prev_count,
                       int16_t* slots) {
@@ -136,7 +108,7 @@ void write_epoch_record() {
     }
 }
 
-void split_clock_value(char* text, int16_t* upper, int32_t* lower) {
+void split_clock_value(const char* text, int16_t* upper, int32_t* lower) {
     const char* digits = text;
     bool negative = *digits == '-';
     if (negative) ++digits;
@@ -165,7 +137,7 @@ void read_clock(char* line) {
         clock_order = -1;  // no clock offset in this epoch
         return;
     }
-    char* value = line;
+    const char* value = line;
     if (line[1] == '&') {
         int32_t order = read_leading_int(line);
         if (order > MAX_DIFF_ORDER) error_exit(ERR_DIFF_ORDER, line);
@@ -175,17 +147,26 @@ void read_clock(char* line) {
     }
     split_clock_value(value, &cur_clock.upper[0], &cur_clock.lower[0]);
 
+    // Level k + 1 is level k plus the previous epoch's level k while the arc
+    // builds up (one more level than in the previous epoch), or its level
+    // k + 1 once the arc has reached its order.
+    int step = 1;
     if (clock_order < clock_arc_order) {
-        // Building up: one more level than in the previous epoch.
         ++clock_order;
-        for (int k = 0; k < clock_order; ++k)
-            add_clock_levels(cur_clock.upper[k + 1], cur_clock.lower[k + 1], cur_clock.upper[k],
-                             cur_clock.lower[k], prev_clock.upper[k], prev_clock.lower[k]);
-    } else {
-        for (int k = 0; k < clock_order; ++k)
-            add_clock_levels(cur_clock.upper[k + 1], cur_clock.lower[k + 1], cur_clock.upper[k],
-                             cur_clock.lower[k], prev_clock.upper[k + 1], prev_clock.lower[k + 1]);
+        step = 0;
     }
+    for (int k = 0; k < clock_order; ++k)
+        add_clock_levels(cur_clock.upper[k + 1], cur_clock.lower[k + 1], cur_clock.upper[k],
+                         cur_clock.lower[k], prev_clock.upper[k + step], prev_clock.lower[k + step]);
+
+    // The field shows -9.999999999 to 99.999999999 s: the whole offset in
+    // units of 10^-8 s is at most 999 and at least -99 once its parts agree
+    // in sign. The message quotes the clock line.
+    int32_t upper = cur_clock.upper[clock_order];
+    int32_t lower = cur_clock.lower[clock_order];
+    if (upper > 0 && lower < 0) --upper;
+    if (upper < 0 && lower > 0) ++upper;
+    if (upper < -99 || upper > 999) error_exit(ERR_CLOCK_RANGE, line);
 }
 
 void put_clock(int16_t upper, int32_t lower) {
@@ -198,19 +179,12 @@ void put_clock(int16_t upper, int32_t lower) {
         u -= 1;
         l += CLOCK_BASE;
     }
-    // The field shows -9.999999999 to 99.999999999 s.
-    if (u < -99 || u > 999) error_exit(ERR_CLOCK_RANGE, line_buf);
 
     // u as "%3d", then the point moves one place to the left: the last digit
-    // of u is the tenths of a second.
+    // of u is the tenths of a second. read_clock has kept u within -99 to 999.
     char c[3] = {' ', ' ', ' '};
-    uint32_t magnitude = static_cast<uint32_t>(u < 0 ? -u : u);
-    int i = 2;
-    do {
-        c[i--] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (u < 0) c[i] = '-';
+    char* first = put_decimal(c + 3, static_cast<uint32_t>(u < 0 ? -u : u));
+    if (u < 0) first[-1] = '-';
     if (u == 0) c[1] = l < 0 ? '-' : ' ';
     char* p = out_ptr;
     p[0] = c[0];

@@ -39,14 +39,9 @@ void append(MessageLine& line, const char* piece) {
 
 void append_number(MessageLine& line, long value) {
     char digits[24];
-    char* p = digits + sizeof digits;
-    *--p = '\0';
-    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                        : static_cast<unsigned long>(value);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    digits[sizeof digits - 1] = '\0';
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char* p = put_decimal(digits + sizeof digits - 1, magnitude);
     if (value < 0) *--p = '-';
     append(line, p);
 }
@@ -71,20 +66,58 @@ void text_line(const char* before, const char* text, const char* after) {
 
 void echo_line(const char* text) { text_line("      start>", text, "<end\n"); }
 
-// "ERROR at line %ld : <what>" with an optional limit in the middle of <what>.
-void at_line(const char* what) { number_line("ERROR at line ", line_number, what); }
+// The messages about one input line: "ERROR at line N", the reason with the
+// table's limit in it when it has one, then the offending text between
+// start> and <end on a line of its own.
+constexpr long NO_LIMIT = -1;
 
-void at_line_with_limit(const char* what, long limit, const char* after) {
-    MessageLine line{};
-    append(line, "ERROR at line ");
-    append_number(line, line_number);
-    append(line, what);
-    append_number(line, limit);
-    append(line, after);
-    flush_line(line);
+struct LineMessage {
+    int16_t code;
+    const char* reason;
+    long limit;           // NO_LIMIT: the reason stands alone
+    const char* after;    // what follows the limit
+};
+
+constexpr LineMessage LINE_MESSAGES[] = {
+    {ERR_TOO_MANY_SATS, " : exceed maximum number of satellites(", MAX_SAT, ")\n"},
+    {ERR_DIFF_ORDER, " : exceed maximum order of difference (", MAX_DIFF_ORDER, ")\n"},
+    {ERR_NOT_INITIALIZED, " : The arc should be initialized, but not.\n", NO_LIMIT, ""},
+    {ERR_NEW_SATELLITE, " : New satellite, but data arc is not initialized.\n", NO_LIMIT, ""},
+    {ERR_BLANK_BEFORE,
+     " : The data feild in previous epoch is blank, but the arc is not initialized.\n", NO_LIMIT, ""},
+    {ERR_LINE_TOO_LONG,
+     " : null character is found in the line or the line is too long (>256) at line.\n", NO_LIMIT, ""},
+    {ERR_TYPE_COUNT, " : the number of observation types is not 0 to ", MAX_TYPE, ".\n"},
+    {ERR_SAT_COUNT, " : the number of satellites is negative.\n", NO_LIMIT, ""},
+    {ERR_SHORT_EPOCH_LINE, " : the epoch line is too short for its satellite list.\n", NO_LIMIT, ""},
+    {ERR_CLOCK_NUMBER, " : the clock offset is not a number.\n", NO_LIMIT, ""},
+    {ERR_CLOCK_RANGE, " : the clock offset is out of range.\n", NO_LIMIT, ""},
+    {ERR_DATA_NUMBER, " : the data field is not a number.\n", NO_LIMIT, ""},
+    {ERR_DATA_RANGE, " : the observation value is out of range.\n", NO_LIMIT, ""},
+};
+
+// Writes the message of `code` when it is about one input line; false for
+// every other code.
+bool write_line_message(int16_t code, const char* text) {
+    for (const LineMessage& m : LINE_MESSAGES) {
+        if (m.code != code) continue;
+        MessageLine line{};
+        append(line, "ERROR at line ");
+        append_number(line, line_number);
+        append(line, m.reason);
+        if (m.limit != NO_LIMIT) {
+            append_number(line, m.limit);
+            append(line, m.after);
+        }
+        flush_line(line);
+        echo_line(text);
+        return true;
+    }
+    return false;
 }
 
 void write_message(int16_t code, const char* text) {
+    if (write_line_message(code, text)) return;
     switch (code) {
     case ERR_USAGE:
         text_line("Usage: ", text, " [file] [-] [-f] [-h]\n");
@@ -114,58 +147,6 @@ void write_message(int16_t code, const char* text) {
         text_line("ERROR : The file seems to be trancated in the middle.\n", "", "");
         number_line("        The conversion is interrupted after reading the line ",
                     line_number, " :\n");
-        echo_line(text);
-        break;
-    case ERR_TOO_MANY_SATS:
-        at_line_with_limit(" : exceed maximum number of satellites(", MAX_SAT, ")\n");
-        echo_line(text);
-        break;
-    case ERR_DIFF_ORDER:
-        at_line_with_limit(" : exceed maximum order of difference (", MAX_DIFF_ORDER, ")\n");
-        echo_line(text);
-        break;
-    case ERR_NOT_INITIALIZED:
-        at_line(" : The arc should be initialized, but not.\n");
-        echo_line(text);
-        break;
-    case ERR_NEW_SATELLITE:
-        at_line(" : New satellite, but data arc is not initialized.\n");
-        echo_line(text);
-        break;
-    case ERR_BLANK_BEFORE:
-        at_line(" : The data feild in previous epoch is blank, but the arc is not initialized.\n");
-        echo_line(text);
-        break;
-    case ERR_LINE_TOO_LONG:
-        at_line(" : null character is found in the line or the line is too long (>256) at line.\n");
-        echo_line(text);
-        break;
-    case ERR_TYPE_COUNT:
-        at_line_with_limit(" : the number of observation types is not 0 to ", MAX_TYPE, ".\n");
-        echo_line(text);
-        break;
-    case ERR_SAT_COUNT:
-        at_line(" : the number of satellites is negative.\n");
-        echo_line(text);
-        break;
-    case ERR_SHORT_EPOCH_LINE:
-        at_line(" : the epoch line is too short for its satellite list.\n");
-        echo_line(text);
-        break;
-    case ERR_CLOCK_NUMBER:
-        at_line(" : the clock offset is not a number.\n");
-        echo_line(text);
-        break;
-    case ERR_CLOCK_RANGE:
-        at_line(" : the clock offset is out of range.\n");
-        echo_line(text);
-        break;
-    case ERR_DATA_NUMBER:
-        at_line(" : the data field is not a number.\n");
-        echo_line(text);
-        break;
-    case ERR_DATA_RANGE:
-        at_line(" : the observation value is out of range.\n");
         echo_line(text);
         break;
     case ERR_OUTPUT_NAME:

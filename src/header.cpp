@@ -67,16 +67,13 @@ void copy_event_records(char* line) {
     }
 }
 
-bool start_new_arcs() {
+bool copy_event_epochs(char* line) {
     for (;;) {
-        line_buf[0] = ' ';
-        int16_t flag = std::strlen(line_buf) >= 27 ? saturate16(read_leading_int(line_buf + 26)) : 0;
-        if (flag <= 1) break;
-        copy_event_records(line_buf);
-        if (!read_optional_line(line_buf)) return false;
-        if (line_buf[0] != '&') error_exit(ERR_NOT_INITIALIZED, line_buf);
+        line[0] = ' ';
+        int16_t flag = std::strlen(line) >= 27 ? saturate16(read_leading_int(line + 26)) : 0;
+        if (flag <= 1) return true;  // an ordinary epoch that starts new arcs
+        copy_event_records(line);
+        if (!read_optional_line(line)) return false;
+        if (line[0] != '&') error_exit(ERR_NOT_INITIALIZED, line);
     }
-    epoch_line[0] = '\0';
-    prev_sat_count = 0;
-    return true;
 }

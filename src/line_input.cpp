@@ -6,7 +6,7 @@
 // good. The readers then take whole lines out of the block with memchr and
 // copy them into the caller's LINE_SIZE buffer; a line that crosses the end of
 // a block is copied in two pieces.
-#include "vorlanx.h"
+#include "test_hooks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,7 +23,6 @@ bool in_ended = false;   // end of file or 0x1A seen: nothing more is read
 bool in_has_nul = false; // the block holds a NUL byte: lines from it need the NUL check
 int in_errno = 0;        // nonzero once a read has failed; reported from then on
 
-int in_fd = STDIN_FILENO;
 const char* mem_data = nullptr;  // memory source, when set
 size_t mem_left = 0;
 size_t mem_chunk = 0;
@@ -47,7 +46,7 @@ ssize_t read_raw_block() {
         return static_cast<ssize_t>(n);
     }
     for (;;) {
-        ssize_t n = read(in_fd, in_block, IN_BLOCK_SIZE);
+        ssize_t n = read(STDIN_FILENO, in_block, IN_BLOCK_SIZE);
         if (n >= 0 || errno != EINTR) return n;
     }
 }
@@ -110,18 +109,19 @@ void reset_stream() {
 
 }  // namespace
 
-void set_input_fd(int fd) {
-    in_fd = fd;
-    mem_data = nullptr;
-    reset_stream();
-}
-
 void set_input_memory(const char* data, size_t size, size_t chunk, bool fail_at_end) {
     mem_data = data != nullptr ? data : "";
     mem_left = size;
     mem_chunk = chunk == 0 ? IN_BLOCK_SIZE : (chunk < IN_BLOCK_SIZE ? chunk : IN_BLOCK_SIZE);
     mem_fail_at_end = fail_at_end;
     reset_stream();
+}
+
+bool at_end_of_input() { return !fill_block(); }
+
+void missing_line(const char* quote) {
+    ++line_number;
+    error_exit(ERR_TRUNCATED, quote);
 }
 
 bool input_failed() { return in_errno != 0; }
@@ -164,7 +164,7 @@ bool read_optional_line(char* buf) {
     ++line_number;
     PlainLine got = read_plain_line(buf);
     if (got == PlainLine::none) {
-        if (input_failed()) error_exit(ERR_READ, std::strerror(in_errno));
+        if (in_errno != 0) error_exit(ERR_READ, std::strerror(in_errno));
         return false;
     }
     if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, buf);
@@ -172,15 +172,15 @@ bool read_optional_line(char* buf) {
 }
 
 char* read_checked_line(char* buf) {
+    // With nothing to take the buffer keeps what it held: that is the echo.
+    if (!fill_block()) missing_line(buf);
     ++line_number;
     constexpr size_t limit = static_cast<size_t>(LINE_SIZE - 1);
     size_t stored = 0;
     size_t newline_at = limit;  // where the newline was stored; limit: none
-    bool taken = false;
     bool may_hold_nul = false;
     while (stored < limit) {
         if (!fill_block()) break;
-        taken = true;
         may_hold_nul = may_hold_nul || in_has_nul;
         const unsigned char* p = in_block + in_pos;
         size_t avail = in_len - in_pos;
@@ -196,8 +196,6 @@ char* read_checked_line(char* buf) {
         in_pos += take;
         if (newline != nullptr) break;
     }
-    // With nothing taken the buffer keeps what it held: that is the echo.
-    if (!taken) error_exit(ERR_TRUNCATED, buf);
     buf[stored] = '\0';
     if (in_errno != 0) error_exit(ERR_TRUNCATED, buf);
 

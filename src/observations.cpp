@@ -3,20 +3,14 @@
 //
 // This is the innermost loop of the converter: every observation of every
 // satellite passes through read_data_line (split and parse), the integration
-// of its arc and put_obs_value (format). Everything is integer arithmetic on
-// whole numbers of thousandths, formatted by hand.
-#include "vorlanx.h"
+// of its arc and format_observation (the 16-character field). Everything is
+// integer arithmetic on whole numbers of thousandths, formatted by hand.
+#include "test_hooks.h"
 
 #include <bit>
 #include <cstring>
 
 namespace {
-
-// The data line's own buffer. It keeps its content from one data line to the
-// next: a missing data line is reported with what the buffer last held.
-// Eight bytes more than a line, so that the digits of a field that starts
-// anywhere in the line can be loaded as one 64-bit word.
-char data_buf[LINE_SIZE + 8];
 
 constexpr int32_t OBS_BASE = 1000;
 
@@ -104,35 +98,54 @@ inline unsigned leading_digits(uint64_t word) {
 }
 
 // The value of 8 decimal digit characters in memory order; NUL bytes in
-// front of them count as leading zeros.
+// front of them count as leading zeros. The first character of the text is
+// the lowest byte of the word, so each step folds neighbouring lanes with the
+// lower lane as the more significant one:
+//   2561 = 10 * 2^8 + 1: each 16-bit lane gets low * 10 + high in its upper
+//     byte, so after >> 8 every byte pair holds the value of its two digits;
+//   6553601 = 100 * 2^16 + 1: each 32-bit lane gets the values of its two
+//     pairs as one of four digits, 0 to 9999, after >> 16;
+//   42949672960001 = 10000 * 2^32 + 1: the two halves of four digits each
+//     become the value of all eight, 0 to 99999999, in the upper half.
 inline uint64_t eight_digits_value(uint64_t word) {
     word = ((word & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
     word = ((word & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
     return ((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
 }
 
-// Errors 7, 11 and 12 quote the data line's buffer up to its first NUL. The
-// line is split as its fields are read, so the blank that ends the first field
-// may not have become a NUL yet: the quote ends there too.
-[[noreturn]] void data_arc_error(int16_t code) {
-    char* first_blank = std::strchr(data_buf, ' ');
-    if (first_blank != nullptr) *first_blank = '\0';
-    error_exit(code, data_buf);
+// Errors 7, 11 and 12, and a value beyond the field once the line has been
+// read, quote the data line as the format's converters do after splitting it
+// in place: its first field alone, and once that field has been taken apart
+// as a number of more than three digits (`first_field_read`), without its
+// last three digits, where the split into upper and lower part cuts it.
+// The quote is made in data_buf, which the run does not read again.
+const char* data_line_quote(bool first_field_read) {
+    char* end = data_buf + std::strcspn(data_buf, " ");
+    if (first_field_read) {
+        const char* digits = data_buf + (data_buf[0] != '\0' && data_buf[1] == '&' ? 2 : 0);
+        if (*digits == '-') ++digits;
+        if (end - digits > 3) end -= 3;
+    }
+    *end = '\0';
+    return data_buf;
 }
 
-// Reports a data field that is not an optional minus sign and digits,
-// quoting the field as it stands in the line.
-[[noreturn]] void bad_data_field(char* field, char* at) {
-    while (*at != ' ' && *at != '\0') ++at;
-    *at = '\0';
-    error_exit(ERR_DATA_NUMBER, field);
+[[noreturn]] void data_line_error(int16_t code, bool first_field_read) {
+    error_exit(code, data_line_quote(first_field_read));
+}
+
+// Errors found in one field (not a number, beyond the range) quote that
+// field as it stands in the line.
+[[noreturn]] void data_field_error(int16_t code, char* field) {
+    field[std::strcspn(field, " ")] = '\0';
+    error_exit(code, field);
 }
 
 // The number of a value text of more than 18 digits, which only leading
 // zeros can keep inside the range of an observation.
-uint64_t long_value(const char* digits, const char* end, const char* field) {
+uint64_t long_value(const char* digits, const char* end, char* field) {
     while (digits < end && *digits == '0') ++digits;
-    if (end - digits > 18) error_exit(ERR_DATA_RANGE, field);
+    if (end - digits > 18) data_field_error(ERR_DATA_RANGE, field);
     uint64_t value = 0;
     for (; digits < end; ++digits) value = value * 10 + static_cast<unsigned>(*digits - '0');
     return value;
@@ -160,29 +173,33 @@ inline void integrate(DataArc& e, const DataArc& p) {
 }  // namespace
 
 void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
+    // A missing data line is reported with the previous data line, quoted as
+    // every message about a data line that has been read quotes it.
+    if (at_end_of_input()) missing_line(data_line_quote(true));
     const char* line_end = read_checked_line(data_buf);
     char* s = data_buf;
     const int types = type_count;
     for (int j = 0; j < types; ++j) {
-        // Each field ends at a blank, which becomes its terminator; when the
-        // line ends early its end closes every field still missing.
+        // Each field ends at a blank; when the line ends early its end closes
+        // every field still missing. The line is read where it stands, never
+        // split: the messages work out what they quote (data_line_error).
         DataArc& e = cur_row[j];
         char* field = s;
         if (*s == ' ' || *s == '\0') {
             e.order = -1;  // a blank observation
             e.arc_order = -1;
-            if (*s == ' ') *s++ = '\0';
+            if (*s == ' ') ++s;
             continue;
         }
         if (s[1] == '&') {
             unsigned digit = static_cast<unsigned char>(s[0]) - unsigned{'0'};
             e.order = -1;
             e.arc_order = static_cast<int16_t>(digit <= 9 ? digit : 0);
-            if (e.arc_order > MAX_DIFF_ORDER) data_arc_error(ERR_DIFF_ORDER);
+            if (e.arc_order > MAX_DIFF_ORDER) data_line_error(ERR_DIFF_ORDER, j > 0);
             s += 2;
         } else {
-            if (slot < 0) data_arc_error(ERR_NEW_SATELLITE);
-            if (prev_row[j].arc_order < 0) data_arc_error(ERR_BLANK_BEFORE);
+            if (slot < 0) data_line_error(ERR_NEW_SATELLITE, j > 0);
+            if (prev_row[j].arc_order < 0) data_line_error(ERR_BLANK_BEFORE, j > 0);
             e.order = prev_row[j].order;
             e.arc_order = prev_row[j].arc_order;
         }
@@ -196,6 +213,10 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
         uint64_t word;
         std::memcpy(&word, s, 8);
         unsigned count8 = leading_digits(word);
+        // The shift drops the bytes after the digits and moves the digits to
+        // the top of the word, the end of the eight characters: the bytes that
+        // come in below them are zeros, which count as leading zeros. (A shift
+        // by 64 would be undefined, hence the test for no digits.)
         if (count8 > 0) value = eight_digits_value(word << (64 - 8 * count8));
         s += count8;
         if (count8 == 8) {
@@ -203,25 +224,20 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
             for (unsigned digit; (digit = static_cast<unsigned char>(*s) - unsigned{'0'}) <= 9; ++s)
                 value = value * 10 + digit;
         }
-        if (*s != ' ' && *s != '\0') bad_data_field(field, s);
         char* end = s;
-        if (*s == ' ') *s++ = '\0';
         size_t count = static_cast<size_t>(end - digits);
-        if (negative && count == 0) error_exit(ERR_DATA_NUMBER, field);
+        if ((*s != ' ' && *s != '\0') || (negative && count == 0)) data_field_error(ERR_DATA_NUMBER, field);
+        if (*s == ' ') ++s;
         if (count8 == 8) {
             // Only a number of nine digits or more can leave the 32-bit range.
             if (count > 18) value = long_value(digits, end, field);
-            if (value / OBS_BASE > uint64_t{INT32_MAX} + (negative ? 1 : 0)) error_exit(ERR_DATA_RANGE, field);
+            if (value / OBS_BASE > uint64_t{INT32_MAX} + (negative ? 1 : 0))
+                data_field_error(ERR_DATA_RANGE, field);
         }
 
         // The sign of the text belongs to the whole number, also when the
         // digits before the last three are all zeros.
         e.value[0] = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-
-        // The messages quote the buffer up to its first NUL: the first field,
-        // cut before its last three digits when its value has more than
-        // three, where the split into upper and lower part cuts the text.
-        if (j == 0 && count > 3) end[-3] = '\0';
     }
     // The flag text is the rest of the line. At most 2 * MAX_TYPE of its
     // characters are ever printed or carried, so a longer text is cut to the
@@ -245,7 +261,7 @@ inline char* format_observation(char* p, const DataArc& entry, const char* flags
     // The whole part is an upper part of 32 bits, and fourteen columns hold
     // -999999999.999 at the least: anything beyond is refused, never printed
     // wrapped or with the field widened.
-    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) error_exit(ERR_DATA_RANGE, data_buf);
+    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) data_line_error(ERR_DATA_RANGE, true);
     uint32_t whole = static_cast<uint32_t>(magnitude / OBS_BASE);
     uint32_t fraction = static_cast<uint32_t>(magnitude % OBS_BASE);
 

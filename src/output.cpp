@@ -5,7 +5,7 @@
 // piece, and end_epoch_output makes the epoch part of what may be written.
 // Only complete text ever reaches the descriptor, in large writes, so an
 // epoch is in the output whole or not at all, also when the run fails.
-#include "vorlanx.h"
+#include "test_hooks.h"
 
 #include <cerrno>
 #include <cstring>

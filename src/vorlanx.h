@@ -81,46 +81,72 @@ extern DataArc (*prev_arcs)[MAX_TYPE];
 extern char (*cur_flags)[FLAG_SIZE];
 extern char (*prev_flags)[FLAG_SIZE];
 
-// Puts every shared table back to its start value (a second conversion in the
-// same process, as the unit tests, the fuzz target and the benchmark run).
+// The data line being decoded. It keeps its content from one data line to
+// the next: a missing data line is reported with what the buffer last held.
+// Eight bytes more than a line, so that the digits of a field that starts
+// anywhere in the line can be loaded as one 64-bit word.
+extern char data_buf[LINE_SIZE + 8];
+
+// ---------------------------------------------------------------------------
+// Driver (driver.cpp): the owner of the epoch state above.
+
+/*! convert_body() : the epoch loop, from the first body line to the end of
+ *  the input. Reads and writes every shared table; returns at the normal end
+ *  of the input. Ends the run with any error of the epoch, clock and data
+ *  lines (6 to 20, 24) or of the output (23). */
+void convert_body();
+
+/*! begin_new_arcs() : after an initialising epoch line, no satellite has a
+ *  previous epoch: empties epoch_line and sets prev_sat_count to 0. */
+void begin_new_arcs();
+
+/*! rotate_epoch_state() : the current epoch becomes the previous one:
+ *  prev_sat_count and prev_sat_list from sat_count and epoch_line, prev_clock
+ *  from cur_clock, and the arc and flag tables swap. No failure. */
+void rotate_epoch_state();
+
+/*! reset_conversion_state() : puts every shared table, data_buf included,
+ *  back to its start value, for a second conversion in one process (unit
+ *  tests, benchmark). */
 void reset_conversion_state();
 
 // ---------------------------------------------------------------------------
-// Driver (driver.cpp).
-
-void convert_body();        // the epoch loop; returns at the normal end of the input
-void rotate_epoch_state();  // the current epoch becomes the previous one
-
-// ---------------------------------------------------------------------------
-// Line input (line_input.cpp).
+// Line input (line_input.cpp). Every line is read from one input stream, in
+// large blocks; carriage returns are dropped and the first 0x1A byte ends the
+// input. A read error is remembered and given to every later read.
 
 enum class PlainLine { none, line, too_long };
 
-// Reads a line where the input may end without fault. `none`: the input had
-// ended (or failed, see input_failed) and buf is untouched. `too_long`: the
-// line has more than LINE_SIZE - 1 characters; buf holds the first of them.
+/*! read_plain_line() : the next line into buf (LINE_SIZE bytes), without its
+ *  newline; counts nothing in line_number and ends nothing.
+ *  @return : `line`; `too_long` when it has more than LINE_SIZE - 1
+ *  characters (buf holds the first of them); `none` when the input had ended
+ *  or a read failed (buf is untouched at the end of the input, and may hold
+ *  part of the line after a failed read). */
 PlainLine read_plain_line(char* buf);
 
-// Reads a line where the input may end normally (a compact header line, an
-// epoch line, the line after event records): false at the end of the input.
-// A read error is not an end: it ends the run with error 24, and a line
-// longer than the buffer with error 13; line_number already counts the line.
+/*! read_optional_line() : a line where the input may end normally (the two
+ *  compact header lines, an epoch line, the line after event records). Counts
+ *  the line in line_number.
+ *  @return : false at the end of the input (buf untouched). Ends the run with
+ *  error 24 on a read error and 13 on a line longer than the buffer. */
 bool read_optional_line(char* buf);
 
-// Reads a line that must be there: counts it in line_number, and ends the run
-// with error 8 (missing or unterminated line) or 13 (longer than 254
-// characters, or holding a NUL byte). Returns the line's terminating NUL.
+/*! read_checked_line() : a line that must be there, into buf (LINE_SIZE
+ *  bytes); counts it in line_number.
+ *  @return : the line's terminating NUL. Ends the run with error 8 when the
+ *  input ends or fails before the newline, and 13 when the line has more than
+ *  254 characters or holds a NUL byte before its newline (8 instead when the
+ *  input ends right after such a line). */
 char* read_checked_line(char* buf);
 
-// True once a read of the input has failed; the reason is input_errno().
-bool input_failed();
-int input_errno();
+/*! at_end_of_input() : true when no further byte can be read: the input has
+ *  ended, or a read has failed. Reads a block when none is at hand. */
+bool at_end_of_input();
 
-// Input from standard input (the default) or from a descriptor.
-void set_input_fd(int fd);
-// Input from memory, for tests and benchmarks: each block the reader takes is
-// at most `chunk` bytes; with `fail_at_end` the end of the data is a read error.
-void set_input_memory(const char* data, size_t size, size_t chunk, bool fail_at_end);
+/*! missing_line() : a line that must come next is not there: counts it in
+ *  line_number and ends the run with error 8, quoting `quote`. */
+[[noreturn]] void missing_line(const char* quote);
 
 // ---------------------------------------------------------------------------
 // Output (output.cpp). Standard output goes through one large buffer; an
@@ -128,16 +154,24 @@ void set_input_memory(const char* data, size_t size, size_t chunk, bool fail_at_
 // end_epoch_output, and only complete epochs, header lines and event records
 // ever reach the descriptor.
 
-extern char* out_buf;   // start of the current epoch's text
 extern char* out_ptr;   // where the next text of the epoch goes
 
+/*! begin_epoch_output() : sets out_ptr where the epoch's text goes, with room
+ *  for OUT_BUF_SIZE bytes; may flush complete text first (error 23). */
 void begin_epoch_output();
+/*! end_epoch_output() : the text up to out_ptr is complete. No failure. */
 void end_epoch_output();
-void write_text_line(const char* text, size_t length);  // text and a newline
-void flush_output();                 // writes everything complete; error 23 on failure
-bool flush_output_quietly();          // the same for error_exit: false on failure
+/*! write_text_line() : appends a complete line and its newline; may flush
+ *  first (error 23). */
+void write_text_line(const char* text, size_t length);
+/*! flush_output() : writes everything complete; error 23 on failure. */
+void flush_output();
+/*! flush_output_quietly() : the same for error_exit. @return : false when a
+ *  write failed (now or before), errno telling why. */
+bool flush_output_quietly();
+/*! set_output_fd() : where complete text goes (standard output by default);
+ *  forgets the output state. */
 void set_output_fd(int fd);
-void discard_output();               // forgets everything not yet written
 
 // ---------------------------------------------------------------------------
 // Errors (errors.cpp). Codes 2 to 13 are those of the format's converters;
@@ -168,54 +202,116 @@ enum ErrorCode : int16_t {
     ERR_READ = 24,
 };
 
-// Writes the message of `code` with `text` to standard error, after flushing
-// every complete piece of output, and ends the process with exit status 1.
+/*! error_exit() : flushes every complete piece of output, writes the message
+ *  of `code` with `text` (and line_number, for the messages about a line) to
+ *  standard error and ends the process with exit status 1. */
 [[noreturn]] void error_exit(int16_t code, const char* text);
 
 // ---------------------------------------------------------------------------
 // Header and event records (header.cpp).
 
+/*! read_header() : checks the two compact header lines and copies the RINEX
+ *  header up to "END OF HEADER" to the output; sets type_count. Ends the run
+ *  with error 5 (no or wrong version line), 8, 13, 14 (a type count beyond
+ *  the tables) or 24. */
 void read_header();
-// The "&" step: false when the input ended after an event's records.
-bool start_new_arcs();
+
+/*! copy_event_epochs() : the "&" step. `line` (line_buf) holds an epoch line
+ *  that begins with "&"; the "&" becomes a blank, and while the line is an
+ *  event epoch (flag above 1) it is copied with its special records and the
+ *  next line is read into it. May set type_count.
+ *  @return : false when the input ended after an event; true when `line`
+ *  holds an initialising epoch line. Ends the run with error 9 (the line after
+ *  an event does not begin with "&"), 8, 13, 14 or 24. */
+bool copy_event_epochs(char* line);
+
+/*! copy_event_records() : writes the event epoch line in `line` as it stands
+ *  and the special records its count field announces, read into `line`. May
+ *  set type_count; ends the run with error 8, 13 or 14. */
 void copy_event_records(char* line);
 
 // ---------------------------------------------------------------------------
 // Epoch line and clock (epoch.cpp).
 
-void apply_text_diff(char* stored, const char* received);
-size_t trim_trailing_blanks(char* text, size_t length);  // returns the new length
+/*! match_satellites() : reads sat_count from `count_field` (the epoch line
+ *  from column 30) and fills slots[0, sat_count) with each identifier's slot
+ *  in prev_list, or -1. Ends the run with error 6 (more than MAX_SAT), 15
+ *  (negative) or 16 (the line lacks its count field or its satellite list). */
 void match_satellites(const char* count_field, const char* prev_list,
                       int16_t prev_count, int16_t* slots);
-void write_epoch_record();
+
+/*! read_clock() : reads the clock line into `line` (line_buf) and rebuilds
+ *  cur_clock, clock_order and clock_arc_order from it and prev_clock. Ends the
+ *  run with error 7, 8, 13, 17 (not a number) or 18 (beyond the clock field). */
 void read_clock(char* line);
-void split_clock_value(char* text, int16_t* upper, int32_t* lower);
+
+/*! split_clock_value() : the clock text, an optional minus sign and digits,
+ *  as upper * 10^8 + lower; error 17 or 18, quoting `text`. */
+void split_clock_value(const char* text, int16_t* upper, int32_t* lower);
+
+/*! write_epoch_record() : formats the epoch line of epoch_line with the clock
+ *  field of cur_clock (when clock_order >= 0) and its continuation lines at
+ *  out_ptr. No failure: read_clock has checked the clock's range. */
+void write_epoch_record();
+
+/*! put_clock() : the 12-character clock field and its newline at out_ptr,
+ *  for a value within -9.999999999 to 99.999999999 s. */
 void put_clock(int16_t upper, int32_t lower);
 
 // ---------------------------------------------------------------------------
 // Observations (observations.cpp).
 
+/*! read_data_line() : reads one data line into data_buf and stores its
+ *  type_count fields in cur_row, reading prev_row (the satellite's previous
+ *  row, at `slot`) for continuations; the flag text goes to flag_text
+ *  (FLAG_SIZE bytes). Ends the run with error 7, 8, 11, 12, 13, 19 or 20. */
 void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot,
                     char* flag_text);
+
+/*! decode_data() : the data lines of the epoch's sat_count satellites:
+ *  rows of cur_arcs and cur_flags rebuilt from prev_arcs and prev_flags at
+ *  `slots`, observation lines appended at out_ptr. Ends the run with the
+ *  errors of read_data_line and 20 (a value beyond the field). */
 void decode_data(const int16_t* slots);
-void put_obs_value(const DataArc& entry, const char* flags);
 
 // ---------------------------------------------------------------------------
 // Command line (command_line.cpp).
 
+/*! parse_args() : the switches and the file name; opens the input file onto
+ *  standard input and the output file onto standard output. May end the
+ *  process with status 0 (overwrite declined) or with error 2, 3, 4, 21 or 22. */
 void parse_args(int argc, char** argv);
 
 // ---------------------------------------------------------------------------
-// Text helpers shared by several files (driver.cpp).
+// Text helpers (text.cpp). They read and write only the text they are given.
 
-// Standard string-to-integer reading: leading white space, an optional sign,
-// digits up to the first non-digit; no digits give 0. The value saturates at
-// the int32_t range, so a corrupt huge number never reads as a small one.
+/*! read_leading_int() : standard string-to-integer reading: leading white
+ *  space, an optional sign, digits up to the first non-digit; no digits give
+ *  0. The value saturates at the int32_t range, so a corrupt huge number
+ *  never reads as a small one. */
 int32_t read_leading_int(const char* text);
 
-// The record label at column 61: true when `line`, of `length` characters,
-// has `label` there. A line too short to hold the label carries none.
+/*! has_label() : true when `line`, of `length` characters, has `label` at
+ *  column 61. A line too short to hold the label carries none. */
 bool has_label(const char* line, size_t length, const char* label, size_t label_length);
 
-// Clamps a read count into the 16 bits the tables use, saturating.
+/*! saturate16() : clamps a read count into the 16 bits the tables use. */
 int16_t saturate16(int32_t value);
+
+/*! trim_trailing_blanks() : drops trailing blanks, but never the first
+ *  character, and terminates the text. @return : the new length. */
+size_t trim_trailing_blanks(char* text, size_t length);
+
+/*! apply_text_diff() : applies the received text difference to the stored
+ *  text in place: a blank keeps the stored character, "&" makes it a blank,
+ *  any other character replaces it; a longer difference extends the text. The
+ *  stored buffer must have room for the longer of the two texts. */
+void apply_text_diff(char* stored, const char* received);
+
+/*! put_decimal() : the decimal digits of `value`, ending just before `end`.
+ *  @return : where the first digit stands. */
+char* put_decimal(char* end, uint64_t value);
+
+/*! put_zero_padded() : `digits` decimal digits of `value` (below
+ *  10^digits), with leading zeros, ending just before `end`. */
+void put_zero_padded(char* end, uint32_t value, int digits);

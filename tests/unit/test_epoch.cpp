@@ -318,15 +318,33 @@ TEST_F(Epoch, ClockField) {
     }
 }
 
+// The clock field shows -9.999999999 to 99.999999999 s; an offset beyond it,
+// given or rebuilt, is refused with the clock line that made it.
 TEST_F(Epoch, ClockFieldOutOfRange) {
-    const std::pair<int16_t, int32_t> cases[] = {{1000, 0}, {-100, 0}, {-100, -1}, {1001, -1}};
-    for (const auto& [upper, lower] : cases) {
-        SCOPED_TRACE(std::to_string(upper) + ", " + std::to_string(lower));
-        line_number = 4;
-        std::strcpy(line_buf, "1&100000000000");
-        begin_capture();
-        EXPECT_ERROR_EXIT(put_clock(upper, lower),
-                          at_line_message(4, "the clock offset is out of range.", "1&100000000000"));
+    struct Case {
+        const char* lines;
+        int32_t bad_line;   // line number of the refused clock line
+        const char* quote;
+    };
+    const Case cases[] = {
+        {"1&100000000000\n", 1, "1&100000000000"},        // 100 s
+        {"-10000000000\n", 1, "-10000000000"},            // -10 s
+        {"-10000000001\n", 1, "-10000000001"},
+        {"100099999999\n", 1, "100099999999"},
+        {"1&3276799999999\n", 1, "1&3276799999999"},      // the widest upper part
+        {"1&99999999999\n1\n", 2, "1"},                   // 99.999999999 s, then 100 s
+        {"1&-9999999999\n-1\n", 2, "-1"},                 // -9.999999999 s, then -10 s
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        reset_conversion_state();
+        feed(c.lines);
+        for (int32_t k = 1; k < c.bad_line; ++k) {
+            read_clock(line_buf);
+            rotate_epoch_state();
+        }
+        EXPECT_ERROR_EXIT(read_clock(line_buf),
+                          at_line_message(c.bad_line, "the clock offset is out of range.", c.quote));
     }
 }
 
@@ -393,8 +411,8 @@ TEST_F(Epoch, ClockArcs) {
              {1, {{0, 300}, {0, 500}}, "  .000000500"},
          }},
         {"order 5 is accepted", "5&1\n1\n", {{0, {{0, 1}}, "  .000000001"}, {1, {{0, 1}, {0, 2}}, nullptr}}},
-        {"the upper part is held in 16 bits", "1&3276799999999\n1\n",
-         {{0, {{32767, 99999999}}, nullptr}, {1, {{0, 1}, {-32768, 0}}, nullptr}}},
+        {"the widest offsets", "1&99999999999\n-109999999998\n",
+         {{0, {{999, 99999999}}, "99.999999999"}, {1, {{-1099, -99999998}, {-100, 1}}, "-9.999999999"}}},
     };
     for (const ClockArcCase& c : cases) {
         SCOPED_TRACE(c.name);

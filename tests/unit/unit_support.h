@@ -3,7 +3,7 @@
 // exact message texts of the error exits.
 #pragma once
 
-#include "vorlanx.h"
+#include "test_hooks.h"
 
 #include <gtest/gtest.h>
 
