@@ -1,8 +1,10 @@
-// test_line_input.cpp - the two line readers, with the input taken in blocks
-// of many sizes so that lines, CR LF pairs and the 0x1A end cross a block
-// edge at every position.
+// test_line_input.cpp - the three line readers (read_plain_line,
+// read_optional_line, read_checked_line), with the input taken in blocks of
+// many sizes so that lines, CR LF pairs and the 0x1A end cross a block edge
+// at every position.
 #include "unit_support.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -83,8 +85,9 @@ TEST_F(LineInput, PlainLineLongerThanTheBuffer) {
 }
 
 // Lines of every length from 0 to 70, some with CR LF ends and a CR inside,
-// read alternately by the two readers: they share one stream, and only
-// read_checked_line counts lines.
+// read by the three readers in turn: they share one stream, and
+// read_optional_line and read_checked_line count their lines, read_plain_line
+// none.
 TEST_F(LineInput, MixedReadersAcrossBlockEdges) {
     std::string input;
     std::vector<std::string> expected;
@@ -99,22 +102,26 @@ TEST_F(LineInput, MixedReadersAcrossBlockEdges) {
         SCOPED_TRACE("block size " + std::to_string(chunk));
         reset_conversion_state();
         feed(input, chunk);
-        int32_t checked = 0;
+        int32_t counted = 0;  // lines read by the two readers that count
         for (size_t i = 0; i < expected.size(); ++i) {
             SCOPED_TRACE("line " + std::to_string(i));
             char buf[LINE_SIZE];
             std::memset(buf, UNUSED, sizeof buf);
-            if (i % 2 == 0) {
+            if (i % 3 == 0) {
                 ASSERT_EQ(read_plain_line(buf), PlainLine::line);
+                EXPECT_EQ(stored_line(buf), expected[i]);
+            } else if (i % 3 == 1) {
+                ASSERT_TRUE(read_optional_line(buf));
+                ++counted;
                 EXPECT_EQ(stored_line(buf), expected[i]);
             } else {
                 char* end = read_checked_line(buf);
-                ++checked;
+                ++counted;
                 EXPECT_EQ(std::string(buf), expected[i]);
                 EXPECT_EQ(end, buf + expected[i].size());
                 EXPECT_EQ(*end, '\0');
             }
-            EXPECT_EQ(line_number, checked);
+            EXPECT_EQ(line_number, counted);
         }
         char buf[LINE_SIZE];
         EXPECT_EQ(read_plain_line(buf), PlainLine::none);
@@ -185,49 +192,106 @@ TEST_F(LineInput, CheckedLineErrors) {
     }
 }
 
-// A read error is remembered: every later read sees it.
-TEST_F(LineInput, ReadErrorReachesEveryLaterRead) {
-    for (size_t chunk : CHUNK_SIZES) {
-        SCOPED_TRACE("block size " + std::to_string(chunk));
-        feed("ab\ncd", chunk, true);
-        char buf[LINE_SIZE];
-        ASSERT_EQ(read_plain_line(buf), PlainLine::line);
-        EXPECT_EQ(std::string(buf), "ab");
-        EXPECT_FALSE(input_failed());
+// A read error of the memory input (EIO) where the input may end: error 24.
+std::string read_error_message() {
+    return std::string("ERROR : can't read the input : ") + std::strerror(EIO) + "\n";
+}
 
+enum class Reader { plain, optional, checked };
+
+// What one read of a read-error case gives. `gives`: the line `text`, after
+// which the input has not failed (a complete line needs no further read).
+// `none` (a plain read only): no line, and the input has failed. `exits`: the
+// run ends with the message `text`.
+enum class Outcome { gives, none, exits };
+
+struct ReadStep {
+    Reader reader;
+    Outcome outcome;
+    std::string text;
+};
+
+struct ReadErrorCase {
+    const char* name;
+    std::string input;  // a read error follows its last byte
+    std::vector<ReadStep> steps;
+};
+
+// A read error is remembered: every later read sees it. Where the input may
+// end it is no end but error 24; where a line must be there it is error 8,
+// quoting what the buffer holds.
+TEST_F(LineInput, ReadErrors) {
+    using enum Reader;
+    using enum Outcome;
+    const ReadErrorCase cases[] = {
         // The error comes while "cd" is read: no line, although text was taken.
-        EXPECT_EQ(read_plain_line(buf), PlainLine::none);
-        EXPECT_TRUE(input_failed());
-        EXPECT_NE(input_errno(), 0);
-        EXPECT_EQ(read_plain_line(buf), PlainLine::none);
-        EXPECT_TRUE(input_failed());
-        EXPECT_ERROR_EXIT(read_checked_line(buf), truncated_message(1, "cd"));
-    }
-}
-
-TEST_F(LineInput, ReadErrorInsideACheckedLine) {
-    for (size_t chunk : CHUNK_SIZES) {
-        SCOPED_TRACE("block size " + std::to_string(chunk));
-        feed("first\nsecond", chunk, true);
-        line_number = 0;
-        char buf[LINE_SIZE];
-        read_checked_line(buf);
-        EXPECT_EQ(std::string(buf), "first");
-        EXPECT_ERROR_EXIT(read_checked_line(buf), truncated_message(2, "second"));
-    }
-}
-
-TEST_F(LineInput, ReadErrorAfterACompleteLine) {
-    for (size_t chunk : CHUNK_SIZES) {
-        SCOPED_TRACE("block size " + std::to_string(chunk));
-        feed("first\n", chunk, true);
-        line_number = 0;
-        char buf[LINE_SIZE];
-        read_checked_line(buf);
-        EXPECT_FALSE(input_failed()) << "the complete line needs no further read";
-        EXPECT_ERROR_EXIT(read_checked_line(buf), truncated_message(2, "first"));
-        EXPECT_EQ(read_plain_line(buf), PlainLine::none);
-        EXPECT_TRUE(input_failed());
+        {"inside a plain line, then every reader",
+         "ab\ncd",
+         {{plain, gives, "ab"},
+          {plain, none, ""},
+          {plain, none, ""},
+          {checked, exits, truncated_message(1, "cd")},
+          {optional, exits, read_error_message()}}},
+        {"inside a checked line",
+         "first\nsecond",
+         {{checked, gives, "first"}, {checked, exits, truncated_message(2, "second")}}},
+        {"after a complete checked line",
+         "first\n",
+         {{checked, gives, "first"},
+          {checked, exits, truncated_message(2, "first")},
+          {plain, none, ""},
+          {optional, exits, read_error_message()}}},
+        {"inside an optional line",
+         "first\nsecond",
+         {{optional, gives, "first"},
+          {optional, exits, read_error_message()},
+          {plain, none, ""},
+          {checked, exits, truncated_message(2, "second")}}},
+        {"before the first line",
+         "",
+         {{optional, exits, read_error_message()},
+          {plain, none, ""},
+          {checked, exits, truncated_message(1, "before")}}},
+    };
+    for (const ReadErrorCase& c : cases) {
+        for (size_t chunk : CHUNK_SIZES) {
+            SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(chunk));
+            feed(c.input, chunk, true);
+            line_number = 0;
+            char buf[LINE_SIZE];
+            std::strcpy(buf, "before");
+            for (size_t i = 0; i < c.steps.size(); ++i) {
+                const ReadStep& step = c.steps[i];
+                SCOPED_TRACE("read " + std::to_string(i + 1));
+                switch (step.outcome) {
+                case gives:
+                    if (step.reader == plain) {
+                        ASSERT_EQ(read_plain_line(buf), PlainLine::line);
+                    } else if (step.reader == optional) {
+                        ASSERT_TRUE(read_optional_line(buf));
+                    } else {
+                        EXPECT_EQ(read_checked_line(buf), buf + step.text.size());
+                    }
+                    EXPECT_EQ(std::string(buf), step.text);
+                    EXPECT_FALSE(input_failed()) << "a complete line needs no further read";
+                    break;
+                case none:
+                    ASSERT_EQ(step.reader, plain);
+                    EXPECT_EQ(read_plain_line(buf), PlainLine::none);
+                    EXPECT_TRUE(input_failed());
+                    EXPECT_NE(input_errno(), 0);
+                    break;
+                case exits:
+                    ASSERT_NE(step.reader, plain);
+                    if (step.reader == optional) {
+                        EXPECT_ERROR_EXIT(read_optional_line(buf), step.text);
+                    } else {
+                        EXPECT_ERROR_EXIT(read_checked_line(buf), step.text);
+                    }
+                    break;
+                }
+            }
+        }
     }
 }
 
