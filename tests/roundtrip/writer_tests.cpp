@@ -106,6 +106,76 @@ TEST(Writer, WritesTheDifferencesOfAHandWorkedFile) {
     EXPECT_EQ(r.out, expected);
 }
 
+// Eleven types, their list in the header on a record with the count and a
+// continuation record; an event whose special records change to ten types
+// over two records, and one whose lone continuation record keeps the ten.
+// Data lines of 10 and 11 fields, observation lines of five fields, flags of
+// the eleventh type, a type blank in one epoch and restarted in the next.
+TEST(Writer, WritesAHandWorkedFileOfMoreThanNineTypes) {
+    const std::string e1 = " 96  3 14  0  0  0.0000000  0  1G01";
+    const std::string e2 = " 96  3 14  0  0 30.0000000  0  1G01";
+    const std::string e3 = " 96  3 14  0  1  0.0000000  0  1G01";
+    const std::string e4 = " 96  3 14  0  1 30.0000000  0  1G01";
+    const std::string ten = types("    10    L1    L2    C1    P1    P2    D1    D2    S1    S2") +
+                            types("          L5");
+    const std::string lone = types("          C5");
+    const std::string comment = "TYPES CHANGE                                                COMMENT\n";
+    const std::string header =
+        VERSION + types("    11    L1    L2    C1    P1    P2    D1    D2    S1    S2") + types("          L5    C5") + END;
+    const std::string event_a = "                            4  3\n";
+    const std::string event_b = "                            4  1\n";
+    const std::string epochs_11 =
+        e1 + "\n" +
+        "         1.000 5         2.000           3.000           4.000           5.000\n"
+        "         6.000                           8.000           9.000          10.000\n"
+        "        11.00017\n" +
+        e2 + "\n" +
+        "         1.001 5         2.000           3.000           4.000           5.000\n"
+        "         6.000           7.000           8.000           9.000          10.000\n"
+        "        11.000 7\n";
+    const std::string epoch_3 =
+        e3 + "\n" +
+        "         -.500           2.000           3.000           4.000           5.000\n"
+        "         6.000           7.000           8.000           9.000          10.000\n";
+    const std::string epoch_4 =
+        with_clock(e4, "  .000000100") +
+        "         1.000           2.000 9         3.000           4.000           5.000\n"
+        "         6.000           7.000           8.000           9.000\n";
+    // The canonical form of each record is the record itself here.
+    const std::string rinex = header + epochs_11 + event_a + comment + ten + epoch_3 + event_b + lone + epoch_4;
+    const std::string compact = COMPACT_HEAD + header +
+        "&96  3 14  0  0  0.0000000  0  1G01\n\n"
+        "3&1000 3&2000 3&3000 3&4000 3&5000 3&6000  3&8000 3&9000 3&10000 3&11000  5                  17\n"
+        "                3\n\n"
+        "1 0 0 0 0 0 3&7000 0 0 0 0                     &\n"
+        "&                           4  3\n" + comment + ten +
+        "&96  3 14  0  1  0.0000000  0  1G01\n\n"
+        "3&-500 3&2000 3&3000 3&4000 3&5000 3&6000 3&7000 3&8000 3&9000 3&10000\n"
+        "&                           4  1\n" + lone +
+        "&96  3 14  0  1 30.0000000  0  1G01\n3&100\n"
+        "3&1000 3&2000 3&3000 3&4000 3&5000 3&6000 3&7000 3&8000 3&9000     9\n";
+
+    std::string written;
+    std::string error;
+    crxw::CompactLayout layout;
+    ASSERT_TRUE(crxw::rinex_to_compact(rinex, written, crxw::WriterOptions{}, &error, &layout)) << error;
+    EXPECT_EQ(written, compact);
+    EXPECT_EQ(layout.canonical, rinex);
+    // Spaced out with trailing blanks, every record and line reads the same.
+    std::string padded;
+    for (size_t at = 0; at < rinex.size();) {
+        size_t end = rinex.find('\n', at);
+        std::string line = rinex.substr(at, end - at);
+        if (line.size() < 80) line.resize(80, ' ');
+        padded += line + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(crxw::canonical_rinex(padded), rinex);
+    crxw::ProcessResult r = roundtrip::convert(compact);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, rinex);
+}
+
 // Files the generator does not make, with their output written by hand; each
 // goes through the writer with plain and with varied choices.
 TEST(Writer, HandWrittenEdgeCasesRoundTrip) {
@@ -168,7 +238,11 @@ TEST(Writer, RefusesWhatTheCompactFormCannotCarry) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {VERSION + types("    10    L1    L2    C1    P1    P2    D1    D2    S1    S2"), "more than 9 observation types"},
+        {VERSION + types("    65    L1    L2    C1    P1    P2    D1    D2    S1    S2"), "more than 64 observation types"},
+        {VERSION + types("    -1"), "more than 64 observation types (or fewer than 0)"},
+        {header + "                            4  2\n" + types("          L5") +
+             types("    65    L1    L2    C1    P1    P2    D1    D2    S1    S2"),
+         "more than 64 observation types"},
         {VERSION + types("     1    L1"), "no END OF HEADER"},
         {header + thirty_one + "\n", "more than 30 satellites"},
         {header + "                            4  0\n" + " 96  3 14  0  0  0.0000000  6  1G01\n         1.000\n",

@@ -21,15 +21,22 @@
 #include <ostream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace crxw {
 namespace {
 
 constexpr int MAX_SAT = 30;
-constexpr int MAX_TYPE = 9;
+constexpr int MAX_TYPE = 64;
 constexpr int MAX_ORDER = 5;
-constexpr size_t MAX_LINE = 254;      // longest line a decoder reads
-constexpr size_t FLAG_TEXT_MAX = 19;  // longest flag text a decoder keeps
+constexpr size_t MAX_LINE = 254;  // longest line a decoder reads, but for data lines of many types
+
+// The longest data line a decoder reads: 254 characters, and while there are
+// more than 9 observation types 24 characters per type when that is more.
+// A field of this writer takes at most 16 characters with its blank ("5&"
+// and a 13-digit value with its sign), its flags 2 more, so it never comes
+// near the limit; the check stays as a guard.
+size_t max_data_line(size_t types) { return types > 9 ? std::max(MAX_LINE, 24 * types) : MAX_LINE; }
 
 // Observation values and every level of their arcs keep the upper part
 // (value / 1000) inside 32 bits with room for the carry.
@@ -194,8 +201,8 @@ struct Arc {
 
 struct SatelliteState {
     std::string id;
-    std::array<Arc, MAX_TYPE> arcs{};
-    std::string flags;  // 2 characters per type, blanks where the observation is blank
+    std::vector<Arc> arcs;  // one per type
+    std::string flags;      // 2 characters per type, blanks where the observation is blank
 };
 
 // Next differences of an arc continued to `order` with value v; false when a
@@ -228,6 +235,7 @@ public:
 private:
     bool read_line(std::string& line);
     void check_line(const std::string& line, const char* what);
+    void take_type_count(const std::string& record);
     int pick_order() { return options_.random_orders ? random_.below(options_.max_order + 1) : options_.max_order; }
     bool vary(double p) { return options_.vary_encoding && random_.chance(p); }
 
@@ -272,6 +280,17 @@ void Encoder::check_line(const std::string& line, const char* what) {
     if (line.find('\x1a') != std::string::npos) fail(line_number_, std::string(what) + " holds a 0x1A byte");
 }
 
+// A "# / TYPES OF OBSERV" record sets the number of types from its count
+// field (columns 1 to 6), read as a decoder reads it; a record whose count
+// field is blank continues the list of the record before it and leaves the
+// number as it is.
+void Encoder::take_type_count(const std::string& record) {
+    if (is_blank(columns(record, 1, 6))) return;
+    long count = leading_int(record);
+    if (count < 0 || count > MAX_TYPE) fail(line_number_, "more than 64 observation types (or fewer than 0)");
+    type_count_ = static_cast<int>(count);
+}
+
 void Encoder::header(std::string& compact, std::string& canonical) {
     char first[128];
     std::snprintf(first, sizeof first, "%-20s%-40s%-20s\n", "1.0", "COMPACT RINEX FORMAT",
@@ -292,11 +311,7 @@ void Encoder::header(std::string& compact, std::string& canonical) {
             canonical += kept;
             canonical += '\n';
         }
-        if (has_label(kept, TYPES_LABEL)) {
-            long count = leading_int(line_);
-            if (count < 0 || count > MAX_TYPE) fail(line_number_, "more than 9 observation types (or fewer than 0)");
-            type_count_ = static_cast<int>(count);
-        }
+        if (has_label(kept, TYPES_LABEL)) take_type_count(line_);
         if (has_label(kept, END_LABEL)) return;
     }
 }
@@ -350,11 +365,7 @@ void Encoder::event_epoch(const std::string& line, int /*flag*/, std::string& co
             canonical += record;
             canonical += '\n';
         }
-        if (has_label(record, TYPES_LABEL)) {
-            long types = leading_int(line_);
-            if (types < 0 || types > MAX_TYPE) fail(line_number_, "more than 9 observation types (or fewer than 0)");
-            type_count_ = static_cast<int>(types);
-        }
+        if (has_label(record, TYPES_LABEL)) take_type_count(line_);
     }
     after_event_ = true;
 }
@@ -533,7 +544,9 @@ void Encoder::clock_line(const Observation& clock, std::string& compact) {
 void Encoder::data_line(const std::vector<Observation>& obs, const SatelliteState* prev, SatelliteState& cur,
                         std::string& compact) {
     const size_t types = obs.size();
+    if (prev != nullptr && prev->arcs.size() != types) fail(line_number_, "the number of types changed inside an arc");
     std::string line;
+    cur.arcs.assign(types, Arc{});
     cur.flags.assign(2 * types, ' ');
     for (size_t j = 0; j < types; ++j) {
         if (j > 0) line += ' ';
@@ -589,7 +602,7 @@ void Encoder::data_line(const std::vector<Observation>& obs, const SatelliteStat
         }
     }
     text.resize(trim_all_trailing(text).size());
-    if (2 * types < FLAG_TEXT_MAX && vary(0.0625)) {
+    if (vary(0.0625)) {
         // Characters past the flag string are never printed nor carried.
         text.resize(2 * types, ' ');
         text += ANY_FLAG[1 + random_.below(11)];
@@ -603,7 +616,8 @@ void Encoder::data_line(const std::vector<Observation>& obs, const SatelliteStat
     } else {
         line.resize(trim_all_trailing(line).size());  // missing fields read as blank
     }
-    if (line.size() > MAX_LINE) fail(line_number_, "a data line would be longer than 254 characters");
+    if (line.size() > max_data_line(types))
+        fail(line_number_, "a data line would be longer than " + std::to_string(max_data_line(types)) + " characters");
     compact += line;
     compact += '\n';
 }

@@ -7,10 +7,16 @@
 // decoding rules of the format alone and shares no code with the converter.
 //
 // Limits of what it writes (input beyond them is refused with a message):
-// at most 30 satellites per epoch, 0 to 9 observation types, observation
+// at most 30 satellites per epoch, 0 to 64 observation types, observation
 // values from -999999999.999 to 2147483645.999, clock offsets from
 // -9.999999999 s to 99.999999999 s, and no cycle-slip epoch (flag 6) right
 // after an event epoch (the compact form cannot carry one there).
+//
+// The number of types comes from the "# / TYPES OF OBSERV" records of the
+// header and of the special records of an event: a record with a count in
+// columns 1 to 6 sets it, one whose count field is blank continues the list
+// of the record before it (as a list of more than 9 types does in the
+// RINEX 2 layout) and leaves it as it is.
 #pragma once
 
 #include <cstddef>

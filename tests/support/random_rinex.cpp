@@ -13,8 +13,10 @@
 #include "splitmix.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,21 +62,41 @@ std::string label_line(std::string_view text, std::string_view label) {
     return line;
 }
 
-std::string types_record(const std::vector<std::string>& types) {
+constexpr std::string_view TYPES_LABEL = "# / TYPES OF OBSERV";
+constexpr int MAX_TYPES = 64;
+
+// A list of observation types as RINEX 2 writes it: the count in columns 1
+// to 6 and nine types of 6 columns to a record, each further nine in a
+// continuation record whose count field is blank.
+std::vector<std::string> types_records(const std::vector<std::string>& types) {
+    std::vector<std::string> records;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%6d", static_cast<int>(types.size()));
     std::string text = buf;
-    for (const std::string& t : types) {
-        std::snprintf(buf, sizeof buf, "%6s", t.c_str());
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (i > 0 && i % 9 == 0) {
+            records.push_back(label_line(text, TYPES_LABEL));
+            text.assign(6, ' ');
+        }
+        std::snprintf(buf, sizeof buf, "%6s", types[i].c_str());
         text += buf;
     }
-    return label_line(text, "# / TYPES OF OBSERV");
+    records.push_back(label_line(text, TYPES_LABEL));
+    return records;
 }
 
 std::vector<std::string> pick_types(SplitMix& r, int count) {
-    static const char* const CODES[] = {"L1", "L2", "C1", "P1", "P2", "D1", "D2", "S1", "S2", "L5", "C5", "C2"};
-    std::vector<std::string> all(std::begin(CODES), std::end(CODES));
+    std::vector<std::string> all;
+    if (count <= 12) {
+        static const char* const CODES[] = {"L1", "L2", "C1", "P1", "P2", "D1", "D2", "S1", "S2", "L5", "C5", "C2"};
+        all.assign(std::begin(CODES), std::end(CODES));
+    } else {
+        for (char kind : std::string_view("LCPDS"))
+            for (char band = '1'; band <= '9'; ++band) all.push_back(std::string{kind, band});
+    }
     for (size_t i = all.size() - 1; i > 0; --i) std::swap(all[i], all[static_cast<size_t>(r.below(static_cast<int>(i + 1)))]);
+    // Beyond the 45 codes a list repeats some; a converter never looks at them.
+    for (size_t i = all.size(); i < static_cast<size_t>(count); ++i) all.push_back(all[static_cast<size_t>(r.below(45))]);
     all.resize(static_cast<size_t>(count));
     return all;
 }
@@ -216,7 +238,7 @@ std::vector<std::string> make_header(SplitMix& r, const std::vector<std::string>
     h.push_back(label_line("1234                RECEIVER TYPE       1.0", "REC # / TYPE / VERS"));
     h.push_back(label_line("  4022156.0440  1817029.7200 -3315185.6050", "APPROX POSITION XYZ"));
     h.push_back(label_line("     1     1", "WAVELENGTH FACT L1/2"));
-    h.push_back(types_record(types));
+    for (std::string& record : types_records(types)) h.push_back(std::move(record));
     h.push_back(label_line("    30.000", "INTERVAL"));
     h.push_back(label_line("", "END OF HEADER"));
     return h;
@@ -225,7 +247,8 @@ std::vector<std::string> make_header(SplitMix& r, const std::vector<std::string>
 Model draw_random(uint64_t seed, const RandomRinexOptions& opt) {
     SplitMix r(seed);
     Model m;
-    int type_count = static_cast<int>(r.range(opt.min_types, opt.max_types));
+    const bool wide = opt.max_types > 9;
+    int type_count = static_cast<int>(r.range(std::clamp(opt.min_types, 0, MAX_TYPES), std::clamp(opt.max_types, 0, MAX_TYPES)));
     m.header = make_header(r, pick_types(r, type_count), true);
 
     // The satellites of this file, in the order a receiver would list them.
@@ -241,8 +264,8 @@ Model draw_random(uint64_t seed, const RandomRinexOptions& opt) {
 
     std::vector<bool> visible(pool.size());
     for (size_t i = 0; i < pool.size(); ++i) visible[i] = r.chance(0.7);
-    std::vector<std::vector<Series>> series(pool.size(), std::vector<Series>(9));
-    std::vector<std::vector<char>> ssi(pool.size(), std::vector<char>(9, ' '));
+    std::vector<std::vector<Series>> series(pool.size(), std::vector<Series>(MAX_TYPES));
+    std::vector<std::vector<char>> ssi(pool.size(), std::vector<char>(MAX_TYPES, ' '));
     std::vector<bool> was_listed(pool.size(), false);
 
     const double blank_rate = r.chance(0.3) ? 0.0 : r.unit() * 0.3;
@@ -266,8 +289,20 @@ Model draw_random(uint64_t seed, const RandomRinexOptions& opt) {
             for (int k = 0; k < count; ++k) {
                 int kind = r.below(10);
                 if (kind < 2 && (e.flag == 3 || e.flag == 4)) {
-                    type_count = 1 + r.below(9);
-                    e.records.push_back(types_record(pick_types(r, type_count)));
+                    if (wide) {
+                        // Down to a few types (or none), or up to many.
+                        type_count = r.chance(0.4) ? r.below(10) : static_cast<int>(r.range(10, opt.max_types));
+                    } else {
+                        type_count = 1 + r.below(9);
+                    }
+                    for (std::string& record : types_records(pick_types(r, type_count)))
+                        e.records.push_back(std::move(record));
+                } else if (kind == 2 && wide) {
+                    // A continuation record alone: the number of types stays.
+                    std::vector<std::string> list = pick_types(r, 1 + r.below(9));
+                    std::string text(6, ' ');
+                    for (const std::string& t : list) text += "    " + t;
+                    e.records.push_back(label_line(text, TYPES_LABEL));
                 } else if (kind < 6) {
                     e.records.push_back(label_line("EVENT RECORD " + std::to_string(k) + " & MORE", "COMMENT"));
                 } else if (kind < 7) {
@@ -341,27 +376,81 @@ Model draw_random(uint64_t seed, const RandomRinexOptions& opt) {
 }
 
 // A receiver-like file: GPS, GLONASS, Galileo and SBAS satellites with
-// visibility windows, nine types of smooth observations, cycle slips with
+// visibility windows, 9 or 21 types of smooth observations, cycle slips with
 // loss-of-lock flags, signal strength flags, short gaps, a receiver clock
 // that drifts, jumps and is missing for a while, and a few events.
+
+// One frequency band of the model: carrier wavelength in micrometres, the
+// ionospheric delay against the model's unit delay in 1/20, and the signal
+// strength against that of band 1.
+struct Band {
+    char digit;
+    int64_t wavelength_um;
+    int64_t iono_twentieths;
+    int snr_offset;
+};
+constexpr Band BANDS[] = {
+    {'1', 190294, 0, 0}, {'2', 244210, 20, 0}, {'5', 254828, 24, 2}, {'7', 248349, 22, 1}, {'8', 251547, 23, 3},
+};
+
+const Band& band_of(char digit) {
+    for (const Band& b : BANDS)
+        if (b.digit == digit) return b;
+    return BANDS[0];
+}
+
+size_t band_index(char digit) { return static_cast<size_t>(&band_of(digit) - BANDS); }
+
+const std::vector<std::string> NINE_TYPES = {"L1", "L2", "C1", "P1", "P2", "D1", "D2", "S1", "S2"};
+const std::vector<std::string> TWENTY_ONE_TYPES = {"L1", "L2", "L5", "L7", "L8", "C1", "P1", "C2", "P2", "C5", "C7",
+                                                   "C8", "D1", "D2", "D5", "D7", "S1", "S2", "S5", "S7", "S8"};
+const std::vector<std::string> FIVE_TYPES = {"L1", "C1", "L2", "P2", "S1"};
+
+// Whether a satellite of `system` sends the observation `code`. The nine
+// types keep the model's first plan: no P1 on GLONASS and SBAS, no second
+// frequency on SBAS. With more types each system has its own bands: GPS 1,
+// 2 and 5; GLONASS 1 and 2; Galileo 1, 5, 7 and 8 without P codes; SBAS 1
+// and 5 without P codes.
+bool sends(char system, const std::string& code, bool nine) {
+    const char kind = code[0];
+    const char band = code[1];
+    if (nine) {
+        if (kind == 'P' && band == '1' && (system == 'R' || system == 'S')) return false;
+        return !(system == 'S' && band == '2');
+    }
+    std::string_view bands;
+    switch (system) {
+        case 'G': bands = "125"; break;
+        case 'R': bands = "12"; break;
+        case 'E': bands = "1578"; break;
+        default: bands = "15"; break;
+    }
+    if (bands.find(band) == std::string_view::npos) return false;
+    if (kind == 'P') return system == 'G' || (system == 'R' && band == '2');
+    return true;
+}
+
 Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
     SplitMix r(seed);
     Model m;
-    const std::vector<std::string> types = {"L1", "L2", "C1", "P1", "P2", "D1", "D2", "S1", "S2"};
-    m.header = make_header(r, types, false);
+    const bool nine = opt.realistic_types != 21;
+    const std::vector<std::string>& all_types = nine ? NINE_TYPES : TWENTY_ONE_TYPES;
+    m.header = make_header(r, all_types, false);
 
     struct Sat {
         std::string id;
         int rise, set;            // listed in epochs [rise, set)
         int rise2 = -1, set2 = -1;  // a second pass
         int64_t range_mm = 0, rate_mm = 0, accel_mm = 0;  // range = r0 + rate k + accel k^2
-        int64_t n1 = 0, n2 = 0;   // phase ambiguities in thousandths of cycles
+        std::array<int64_t, std::size(BANDS)> n{};  // phase ambiguities in thousandths of cycles
         int64_t iono_mm = 0;
         int snr1 = 45, snr2 = 38;
         int gap_start = -1, gap_length = 0;  // satellite missing for a few epochs
     };
     std::vector<Sat> sats;
     const int epochs = std::max(opt.min_epochs, 100);
+    // A longer file keeps the sky of 100 epochs, stretched.
+    const int scale = std::max(1, epochs / 100);
     auto add = [&](char system, int first, int last) {
         for (int prn = first; prn <= last; ++prn) {
             Sat s;
@@ -369,21 +458,21 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
             std::snprintf(id, sizeof id, "%c%02d", system, prn);
             s.id = id;
             s.rise = r.chance(0.4) ? 0 : r.below(epochs);
-            s.set = s.rise + 10 + r.below(90);
+            s.set = s.rise + (10 + r.below(90)) * scale;
             if (system != 'G' && r.chance(0.6)) {
                 // GLONASS and Galileo crowd the sky for a while: 25 to 30 satellites.
-                s.rise = epochs / 4 + r.below(10);
-                s.set = s.rise + 15 + r.below(20);
+                s.rise = epochs / 4 + r.below(10) * scale;
+                s.set = s.rise + (15 + r.below(20)) * scale;
             }
             if (r.chance(0.25)) {
-                s.rise2 = s.set + 3 + r.below(20);
-                s.set2 = s.rise2 + 10 + r.below(60);
+                s.rise2 = s.set + (3 + r.below(20)) * scale;
+                s.set2 = s.rise2 + (10 + r.below(60)) * scale;
             }
             s.range_mm = r.range(20000000000, 26000000000);
-            s.rate_mm = r.range(-24000000, 24000000);  // +-800 m/s over 30 s
-            s.accel_mm = r.range(-3000, 3000);
-            s.n1 = r.range(-20000000, 20000000) * 1000;
-            s.n2 = r.range(-20000000, 20000000) * 1000;
+            s.rate_mm = r.range(-24000000, 24000000) / scale;  // +-800 m/s over 30 s
+            s.accel_mm = r.range(-3000, 3000) / (scale * scale);
+            s.n[0] = r.range(-20000000, 20000000) * 1000;
+            s.n[1] = r.range(-20000000, 20000000) * 1000;
             s.iono_mm = r.range(1000, 15000);
             s.snr1 = static_cast<int>(r.range(36, 52));
             s.snr2 = s.snr1 - static_cast<int>(r.range(3, 9));
@@ -391,6 +480,8 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
                 s.gap_start = r.below(epochs);
                 s.gap_length = 1 + r.below(3);
             }
+            if (!nine)
+                for (size_t b = 2; b < s.n.size(); ++b) s.n[b] = r.range(-20000000, 20000000) * 1000;
             sats.push_back(s);
         }
     };
@@ -403,10 +494,13 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
     const int64_t interval = 30 * TICKS_PER_SECOND;
     int64_t clock_ns = r.range(-900000, 900000);
     const int64_t drift_ns = r.range(-200, 200);
-    const int clock_gap_start = 40 + r.below(30);
+    const int clock_gap_start = (40 + r.below(30)) * scale;
     const int clock_gap_end = clock_gap_start + 5 + r.below(10);
-    const int event_at = 60 + r.below(30);
-    const int power_failure_at = 20 + r.below(15);
+    const int event_at = (60 + r.below(30)) * scale;
+    const int power_failure_at = (20 + r.below(15)) * scale;
+    const int cut_types_at = opt.realistic_type_change ? epochs / 2 : -1;
+    const int restore_types_at = opt.realistic_type_change ? epochs / 2 + std::max(1, epochs / 8) : -1;
+    const std::vector<std::string>* types = &all_types;
 
     for (int k = 0; k < epochs; ++k) {
         if (k == event_at) {
@@ -416,6 +510,16 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
             ev.blank_date = true;
             ev.records.push_back(label_line("RECEIVER RESTARTED TRACKING", "COMMENT"));
             ev.records.push_back(label_line("ANTENNA UNCHANGED", "COMMENT"));
+            m.epochs.push_back(std::move(ev));
+        }
+        if (k == cut_types_at || k == restore_types_at) {
+            types = k == cut_types_at ? &FIVE_TYPES : &all_types;
+            Epoch ev;
+            ev.flag = 4;
+            ev.time = time;
+            ev.records.push_back(label_line(k == cut_types_at ? "TRACKING OF FEWER SIGNALS" : "ALL SIGNALS TRACKED AGAIN",
+                                            "COMMENT"));
+            for (std::string& record : types_records(*types)) ev.records.push_back(std::move(record));
             m.epochs.push_back(std::move(ev));
         }
         Epoch e;
@@ -438,31 +542,39 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
             // A cycle slip: new ambiguities and the loss-of-lock flag.
             bool slip = r.chance(0.01);
             if (slip) {
-                s.n1 += r.range(-50, 50) * 1000;
-                s.n2 += r.range(-50, 50) * 1000;
+                for (size_t b = 0; b < (nine ? 2 : s.n.size()); ++b) s.n[b] += r.range(-50, 50) * 1000;
             }
-            std::vector<Obs> row(9);
-            auto put = [&](size_t j, int64_t value, char lli, char ssi) {
-                row[j].present = true;
-                row[j].value = value;
-                row[j].lli = lli;
-                row[j].ssi = ssi;
-            };
-            char s1 = static_cast<char>('0' + std::min(9, s.snr1 / 6));
-            char s2 = static_cast<char>('0' + std::min(9, s.snr2 / 6));
-            // Wavelengths of L1 and L2, 0.190294 m and 0.244210 m.
-            put(0, range * 1000000 / 190294 + s.n1 + r.range(-5, 5), slip ? '1' : ' ', s1);
-            put(1, (range + s.iono_mm * 2) * 1000000 / 244210 + s.n2 + r.range(-5, 5), slip ? '1' : ' ', s2);
-            put(2, range + r.range(-400, 400), ' ', ' ');
-            put(3, range + r.range(-300, 300), ' ', ' ');
-            put(4, range + s.iono_mm + r.range(-300, 300), ' ', ' ');
-            put(5, -rate * 1000 / 30 * 1000 / 190294 + r.range(-20, 20), ' ', ' ');
-            put(6, -rate * 1000 / 30 * 1000 / 244210 + r.range(-20, 20), ' ', ' ');
-            put(7, (s.snr1 * 4 + r.range(-2, 2)) * 250, ' ', ' ');
-            put(8, (s.snr2 * 4 + r.range(-2, 2)) * 250, ' ', ' ');
-            if (s.id[0] == 'R' || s.id[0] == 'S') row[3].present = false;  // no P1 there
-            if (s.id[0] == 'S') {
-                row[1].present = row[4].present = row[6].present = row[8].present = false;
+            std::vector<Obs> row(types->size());
+            for (size_t j = 0; j < row.size(); ++j) {
+                const std::string& code = (*types)[j];
+                const Band& band = band_of(code[1]);
+                const size_t b = band_index(code[1]);
+                const int64_t iono = s.iono_mm * band.iono_twentieths / 20;
+                const int snr = (band.digit == '2' ? s.snr2 : s.snr1) + band.snr_offset;
+                Obs& o = row[j];
+                o.present = true;
+                switch (code[0]) {
+                    case 'L':
+                        o.value = (range + iono * 2) * 1000000 / band.wavelength_um + s.n[b] + r.range(-5, 5);
+                        o.lli = slip ? '1' : ' ';
+                        o.ssi = static_cast<char>('0' + std::min(9, snr / 6));
+                        break;
+                    case 'C':
+                        o.value = range + iono + r.range(-400, 400);
+                        break;
+                    case 'P':
+                        o.value = range + iono + r.range(-300, 300);
+                        break;
+                    case 'D':
+                        o.value = -rate * 1000 / 30 * 1000 / band.wavelength_um + r.range(-20, 20);
+                        break;
+                    default:
+                        o.value = (snr * 4 + r.range(-2, 2)) * 250;
+                        break;
+                }
+                // With more types every observation of a band has its signal strength.
+                if (!nine) o.ssi = static_cast<char>('0' + std::min(9, snr / 6));
+                o.present = sends(s.id[0], code, nine);
             }
             for (Obs& o : row)
                 if (r.chance(0.01)) o.present = false;
