@@ -27,6 +27,7 @@ using roundtrip::convert;
 
 struct RandomCase {
     uint64_t seed = 0;
+    bool wide = false;  // 10 to 64 types in the header
     std::string rinex;
     std::string compact;
     std::string expected;  // the generator's canonical print of the same model
@@ -35,11 +36,18 @@ struct RandomCase {
     bool written = false;
 };
 
-crxw::RandomRinexOptions file_options(uint64_t seed) {
+// Wide files have 10 to 64 types in the header, over continuation records,
+// and events that change to 0 to 64 types; their data lines reach beyond
+// 254 characters.
+crxw::RandomRinexOptions file_options(uint64_t seed, bool wide) {
     crxw::RandomRinexOptions options;
     crxw::SplitMix r(seed * 7919 + 17);
     if (r.chance(0.2)) options.max_epochs = 40;
     options.event_probability = r.chance(0.3) ? 0.0 : 0.02 + 0.2 * r.unit();
+    if (wide) {
+        options.min_types = 10;
+        options.max_types = 64;
+    }
     return options;
 }
 
@@ -58,10 +66,12 @@ const std::vector<RandomCase>& random_cases() {
     static const std::vector<RandomCase> cases = [] {
         std::vector<RandomCase> all;
         const int count = roundtrip::random_file_count();
-        for (int i = 0; i < count; ++i) {
+        const int wide_count = std::max(1, count / 5);
+        for (int i = 0; i < count + wide_count; ++i) {
             RandomCase c;
-            c.seed = static_cast<uint64_t>(1000 + i);
-            crxw::RandomRinexOptions options = file_options(c.seed);
+            c.wide = i >= count;
+            c.seed = static_cast<uint64_t>(c.wide ? 50000 + i - count : 1000 + i);
+            crxw::RandomRinexOptions options = file_options(c.seed, c.wide);
             c.rinex = crxw::random_rinex(c.seed, options);
             options.canonical = true;
             c.expected = crxw::random_rinex(c.seed, options);
@@ -75,8 +85,8 @@ const std::vector<RandomCase>& random_cases() {
 
 std::string describe(const RandomCase& c) {
     crxw::WriterOptions w = writer_options(c.seed);
-    return "seed " + std::to_string(c.seed) + " (writer: max order " + std::to_string(w.max_order) +
-           (w.random_orders ? ", random orders" : "") + ", re-init " + std::to_string(w.reinit_probability) +
+    return std::string(c.wide ? "wide file, seed " : "seed ") + std::to_string(c.seed) + " (writer: max order " +
+           std::to_string(w.max_order) + (w.random_orders ? ", random orders" : "") + ", re-init " + std::to_string(w.reinit_probability) +
            (w.vary_encoding ? ", varied spellings" : "") + ")";
 }
 
@@ -90,6 +100,35 @@ TEST(RandomFiles, WriterAcceptsThemAndAgreesWithTheGeneratorOnTheExpectedText) {
         ASSERT_EQ(c.layout.canonical, c.expected);
         ASSERT_EQ(crxw::canonical_rinex(c.rinex), c.expected);
     }
+}
+
+// The wide files take the properties below where they are meant to: lists
+// of up to 64 types, events that change to 9 types or fewer and to more,
+// lists of events over several records, lone continuation records, and data
+// lines beyond 254 characters.
+TEST(RandomFiles, WideFilesCoverWhatTheyAreFor) {
+    int files = 0, most = 0, down = 0, up = 0, spanning = 0, lone = 0, long_lines = 0;
+    for (const RandomCase& c : random_cases()) {
+        if (!c.wide) continue;
+        ++files;
+        const roundtrip::Outline o = roundtrip::outline(c.expected);
+        EXPECT_GE(o.header_type_records, 2) << describe(c);
+        for (size_t k = 1; k < o.counts.size(); ++k) {
+            down += o.counts[k - 1] > 9 && o.counts[k] <= 9;
+            up += o.counts[k - 1] <= 9 && o.counts[k] > 9;
+        }
+        most = std::max(most, *std::max_element(o.counts.begin(), o.counts.end()));
+        spanning += o.event_continuations > 0;
+        lone += o.lone_continuations > 0;
+        long_lines += roundtrip::longest_line(c.compact) > 254;
+    }
+    EXPECT_GE(files, 1);
+    EXPECT_GE(most, 60);
+    EXPECT_GT(down, 0);
+    EXPECT_GT(up, 0);
+    EXPECT_GT(spanning, 0);
+    EXPECT_GT(lone, 0);
+    EXPECT_GT(long_lines, files / 2);
 }
 
 TEST(RandomFiles, ConvertExactly) {
@@ -354,58 +393,6 @@ TEST(RealFiles, RoundTripToTheirCanonicalText) {
         varied.vary_encoding = true;
         check_round_trip(rinex, varied);
     }
-}
-
-// More than nine observation types do not fit the tables: the header, or a
-// special record that sets them, is refused with error 14 and nothing of the
-// epochs is written.
-TEST(RealFiles, MoreThanNineTypesAreRefused) {
-    const std::string compact_header =
-        "1.0                 COMPACT RINEX FORMAT                    CRINEX VERS   / TYPE\n"
-        "crxw test writer 1.0                    01-Jan-25 00:00     CRINEX PROG / DATE\n"
-        "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n";
-    const std::string ten_types =
-        "    10    L1    L2    C1    P1    P2    D1    D2    S1    S2# / TYPES OF OBSERV";
-    const std::string two_types =
-        "     2    L1    C1                                          # / TYPES OF OBSERV";
-    const std::string end = "                                                            END OF HEADER\n";
-    struct Case {
-        const char* what;
-        std::string compact;
-        std::string out;
-        long line;
-    };
-    const std::vector<Case> cases = {
-        {"in the header",
-         compact_header + ten_types + "\n          L5                                                # / TYPES OF OBSERV\n" + end +
-             "&05  3 24 13 10 36.0000000  0  1G12\n\n3&1000 3&2000\n",
-         "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n", 4},
-        {"in a special record",
-         compact_header + two_types + "\n" + end + "&05  3 24 13 10 36.0000000  0  1G12\n\n3&1000 3&2000\n" +
-             "&                           4  1\n" + ten_types + "\n&05  3 24 13 11  6.0000000  0  1G12\n\n3&1000\n",
-         "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n" + two_types + "\n" + end +
-             " 05  3 24 13 10 36.0000000  0  1G12\n         1.000           2.000\n"
-             "                            4  1\n" + ten_types + "\n",
-         10},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        crxw::ProcessResult r = convert(c.compact);
-        EXPECT_EQ(r.exit_status, 1);
-        // Whether the refused record itself is still copied is the converter's choice.
-        if (r.out != c.out) {
-            EXPECT_EQ(r.out, c.out + ten_types + "\n");
-        }
-        EXPECT_EQ(r.err, "ERROR at line " + std::to_string(c.line) +
-                             " : the number of observation types is not 0 to 9.\n      start>" + ten_types + "<end\n");
-    }
-    // The writer refuses to write such files in the first place.
-    std::string compact;
-    std::string error;
-    EXPECT_FALSE(crxw::rinex_to_compact(
-        "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n" + ten_types + "\n" + end,
-        compact, crxw::WriterOptions{}, &error));
-    EXPECT_NE(error.find("more than 9 observation types"), std::string::npos) << error;
 }
 
 }  // namespace
