@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -106,40 +107,6 @@ TEST_F(Epoch, EpochLineDifferenceAndRecord) {
 // ---------------------------------------------------------------------------
 // Satellites and their slots in the previous epoch.
 
-struct MatchCase {
-    const char* name;
-    const char* count_field;  // the epoch line from column 30
-    const char* prev_list;
-    int16_t prev_count;
-    std::vector<int16_t> slots;
-};
-
-TEST_F(Epoch, MatchSatellites) {
-    const MatchCase cases[] = {
-        {"no satellites", "  0", "G01", 1, {}},
-        {"same order", "  2G01G02", "G01G02", 2, {0, 1}},
-        {"other order", "  3G02R05G01", "G01G02R05", 3, {1, 2, 0}},
-        {"new satellite", "  2G01R07", "G01G02", 2, {0, -1}},
-        {"first of duplicates", "  1G01", "G05G01G01", 3, {1}},
-        {"blank system character differs from a letter", "  2 01G01", "G01 01", 2, {1, 0}},
-        {"only the previous count is searched", "  1G03", "G01G02G03", 2, {-1}},
-        {"after new arcs nothing matches", "  2G01G02", "G01G02", 0, {-1, -1}},
-        {"count with extra digits and no blank", " 12G01G02G03G04G05G06G07G08G09G10G11G12",
-         "G12", 1, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}},
-    };
-    for (const MatchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::memset(prev_sat_list, 0, sizeof prev_sat_list);
-        std::memcpy(prev_sat_list, c.prev_list, std::strlen(c.prev_list));
-        int16_t slots[MAX_SAT];
-        std::fill(std::begin(slots), std::end(slots), int16_t{99});
-        match_satellites(c.count_field, prev_sat_list, c.prev_count, slots);
-        ASSERT_EQ(sat_count, static_cast<int16_t>(c.slots.size()));
-        EXPECT_EQ(std::vector<int16_t>(slots, slots + sat_count), c.slots);
-        EXPECT_EQ(slots[sat_count], 99) << "only sat_count slots are written";
-    }
-}
-
 std::string satellite_ids(int from, int to) {  // G01 ... for satellites from..to, from 1
     std::string ids;
     for (int k = from; k <= to; ++k) {
@@ -153,6 +120,66 @@ std::string satellite_ids(int from, int to) {  // G01 ... for satellites from..t
 std::string count_field(int count) {
     std::string field = "   " + std::to_string(count);
     return field.substr(field.size() - 3);
+}
+
+// Slots 0 to count - 1, then `tail`.
+std::vector<int16_t> in_order_then(int16_t count, std::initializer_list<int16_t> tail) {
+    std::vector<int16_t> slots;
+    for (int16_t i = 0; i < count; ++i) slots.push_back(i);
+    slots.insert(slots.end(), tail);
+    return slots;
+}
+
+// Each satellite's slot is the first position of its identifier among the
+// previous epoch's prev_count identifiers, -1 when it is not there.
+struct MatchCase {
+    const char* name;
+    std::string count_field;  // the epoch line from column 30
+    std::string prev_list;
+    int16_t prev_count;
+    std::vector<int16_t> slots;
+};
+
+TEST_F(Epoch, MatchSatellites) {
+    const std::string ids28 = satellite_ids(1, 28), ids29 = satellite_ids(1, 29);
+    const std::string count30 = count_field(30);
+    const MatchCase cases[] = {
+        {"no satellites", "  0", "G01", 1, {}},
+        {"same order", "  2G01G02", "G01G02", 2, {0, 1}},
+        {"other order", "  3G02R05G01", "G01G02R05", 3, {1, 2, 0}},
+        {"new satellite", "  2G01R07", "G01G02", 2, {0, -1}},
+        {"first of duplicates", "  1G01", "G05G01G01", 3, {1}},
+        {"blank system character differs from a letter", "  2 01G01", "G01 01", 2, {1, 0}},
+        {"only the previous count is searched", "  1G03", "G01G02G03", 2, {-1}},
+        {"after new arcs nothing matches", "  2G01G02", "G01G02", 0, {-1, -1}},
+        {"count with extra digits and no blank", " 12G01G02G03G04G05G06G07G08G09G10G11G12",
+         "G12", 1, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}},
+        // The list repeats the previous epoch's, every identifier once.
+        {"30 satellites unchanged", count30 + ids29 + "G30", ids29 + "G30", 30,
+         in_order_then(30, {})},
+        // The same count and text, but an identifier stands twice: both take
+        // its first slot.
+        {"unchanged, an identifier twice", "  3G01G02G01", "G01G02G01", 3, {0, 1, 0}},
+        {"30 unchanged, the last repeats the first", count30 + ids29 + "G01", ids29 + "G01", 30,
+         in_order_then(29, {0})},
+        // The same count, the identifiers differ only at the end of the list:
+        // it is compared in full.
+        {"30 satellites, the last one new", count30 + ids29 + "G31", ids29 + "G30", 30,
+         in_order_then(29, {-1})},
+        {"30 satellites, the last two swapped", count30 + ids28 + "G30G29", ids28 + "G29G30", 30,
+         in_order_then(28, {29, 28})},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(prev_sat_list, 0, sizeof prev_sat_list);
+        std::memcpy(prev_sat_list, c.prev_list.data(), c.prev_list.size());
+        int16_t slots[MAX_SAT + 1];
+        std::fill(std::begin(slots), std::end(slots), int16_t{99});
+        match_satellites(c.count_field.c_str(), prev_sat_list, c.prev_count, slots);
+        ASSERT_EQ(sat_count, static_cast<int16_t>(c.slots.size()));
+        EXPECT_EQ(std::vector<int16_t>(slots, slots + sat_count), c.slots);
+        EXPECT_EQ(slots[sat_count], 99) << "only sat_count slots are written";
+    }
 }
 
 TEST_F(Epoch, ThirtySatellitesAccepted) {
