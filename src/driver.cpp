@@ -28,7 +28,7 @@ DataArc arc_tables[2][MAX_SAT][MAX_TYPE];
 char flag_tables[2][MAX_SAT][FLAG_SIZE];
 }  // namespace
 
-char data_buf[LINE_SIZE + 8];
+char data_buf[DATA_LINE_SIZE + 8];
 
 DataArc (*cur_arcs)[MAX_TYPE] = arc_tables[0];
 DataArc (*prev_arcs)[MAX_TYPE] = arc_tables[1];

@@ -18,16 +18,20 @@ constexpr char END_LABEL[] = "END OF HEADER";
 constexpr size_t TYPES_LABEL_LENGTH = sizeof TYPES_LABEL - 1;
 constexpr size_t END_LABEL_LENGTH = sizeof END_LABEL - 1;
 
+// A "# / TYPES OF OBSERV" record whose count field (columns 1 to 6) is blank
+// continues the list of types of the record before it: more than nine types
+// take several records, and only the first carries the count.
+bool is_continuation(const char* line) { return std::memcmp(line, "      ", 6) == 0; }
+
 // Trims the line that ends at `end`, writes it, and takes a new number of
-// observation types from a "# / TYPES OF OBSERV" record. Returns its length.
+// observation types from a "# / TYPES OF OBSERV" record that has a count.
+// Returns its length.
 size_t copy_record(char* line, char* end) {
     size_t length = trim_trailing_blanks(line, static_cast<size_t>(end - line));
     write_text_line(line, length);
-    if (has_label(line, length, TYPES_LABEL, TYPES_LABEL_LENGTH)) {
+    // A labelled line has at least 79 characters, so the count field is there.
+    if (has_label(line, length, TYPES_LABEL, TYPES_LABEL_LENGTH) && !is_continuation(line)) {
         int32_t count = read_leading_int(line);
-        // The tables hold MAX_TYPE types; more would also come with a
-        // continuation record whose blank count reads as 0 and would corrupt
-        // every epoch, so such a header is refused here.
         if (count < 0 || count > MAX_TYPE) error_exit(ERR_TYPE_COUNT, line);
         type_count = static_cast<int16_t>(count);
     }

@@ -171,11 +171,13 @@ bool read_optional_line(char* buf) {
     return true;
 }
 
-char* read_checked_line(char* buf) {
+char* read_checked_line(char* buf) { return read_checked_line(buf, MAX_LINE_LENGTH); }
+
+char* read_checked_line(char* buf, size_t max_length) {
     // With nothing to take the buffer keeps what it held: that is the echo.
     if (!fill_block()) missing_line(buf);
     ++line_number;
-    constexpr size_t limit = static_cast<size_t>(LINE_SIZE - 1);
+    const size_t limit = max_length + 1;  // the line and its newline
     size_t stored = 0;
     size_t newline_at = limit;  // where the newline was stored; limit: none
     bool may_hold_nul = false;

@@ -176,7 +176,9 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
     // A missing data line is reported with the previous data line, quoted as
     // every message about a data line that has been read quotes it.
     if (at_end_of_input()) missing_line(data_line_quote(true));
-    const char* line_end = read_checked_line(data_buf);
+    // With more than nine types a line may need more than the usual length.
+    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(type_count);
+    const char* line_end = read_checked_line(data_buf, longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH);
     char* s = data_buf;
     const int types = type_count;
     for (int j = 0; j < types; ++j) {
@@ -303,7 +305,12 @@ void decode_data(const int16_t* slots) {
             }
             flags[length] = '\0';
         } else {
-            std::memcpy(flags, prev_flags[slot], FLAG_SIZE);  // the whole row: a fixed-size copy
+            // A copy of fixed size is faster than one of the used length: up
+            // to 15 types take the first 32 bytes of the row, more the whole row.
+            if (flag_width < 32)
+                std::memcpy(flags, prev_flags[slot], 32);
+            else
+                std::memcpy(flags, prev_flags[slot], FLAG_SIZE);
             flags[flag_width] = '\0';
             if (flag_text[0] != '\0') apply_text_diff(flags, flag_text);
         }

@@ -14,22 +14,33 @@
 // Limits of the format and of the tables.
 
 inline constexpr int MAX_SAT = 30;        // satellites in one epoch
-inline constexpr int MAX_TYPE = 9;        // observation types
+inline constexpr int MAX_TYPE = 64;       // observation types
 inline constexpr int MAX_DIFF_ORDER = 5;  // highest difference order
 inline constexpr int LINE_SIZE = 256;     // every line buffer, terminator included
-inline constexpr int OUT_BUF_SIZE = 16384;  // text of one epoch
-inline constexpr int FLAG_SIZE = 20;      // flag string of one satellite
+inline constexpr int MAX_LINE_LENGTH = LINE_SIZE - 2;  // characters of a line, 254
+inline constexpr int OUT_BUF_SIZE = 32768;  // text of one epoch
+// Flag string of one satellite: two characters per type, one more for a
+// longer flag text (cut there) and the terminator.
+inline constexpr int FLAG_SIZE = 2 * MAX_TYPE + 2;
+
+// A data line holds a field for every type: a one-digit order, "&", a sign
+// and 18 digits, and the blank after it, 22 characters, and two flag
+// characters per type; with many types it may pass MAX_LINE_LENGTH.
+inline constexpr int DATA_FIELD_WIDTH = 24;
+inline constexpr int DATA_LINE_SIZE = DATA_FIELD_WIDTH * MAX_TYPE + 2;  // terminator included
+static_assert(DATA_LINE_SIZE >= LINE_SIZE, "a data line may always be as long as any line");
 
 // The version text of the compact format handled and of the program.
 inline constexpr const char* FORMAT_VERSION = "1.0";
 inline constexpr const char* PROGRAM_VERSION = "ver.d.2.4.0";
 
 // Worst case of one epoch at the widest field widths: an epoch line with its
-// clock field (81), two continuation lines (2 x 69) and per satellite two
-// observation lines of 16-character fields with their newlines.
-inline constexpr int EPOCH_TEXT_MAX = 81 + 2 * 69 + MAX_SAT * (MAX_TYPE * 16 + 2);
+// clock field (81), two continuation lines (2 x 69) and per satellite its
+// observation lines, five 16-character fields to a line, with their newlines.
+inline constexpr int OBS_LINES_MAX = (MAX_TYPE + 4) / 5;
+inline constexpr int EPOCH_TEXT_MAX = 81 + 2 * 69 + MAX_SAT * (MAX_TYPE * 16 + OBS_LINES_MAX);
 static_assert(EPOCH_TEXT_MAX < OUT_BUF_SIZE, "one epoch must fit the epoch buffer");
-static_assert(2 * MAX_TYPE < FLAG_SIZE, "a flag string must fit its row");
+static_assert(2 * MAX_TYPE + 1 < FLAG_SIZE, "a flag string and a longer flag text must fit a row");
 
 // ---------------------------------------------------------------------------
 // Record types.
@@ -85,7 +96,7 @@ extern char (*prev_flags)[FLAG_SIZE];
 // the next: a missing data line is reported with what the buffer last held.
 // Eight bytes more than a line, so that the digits of a field that starts
 // anywhere in the line can be loaded as one 64-bit word.
-extern char data_buf[LINE_SIZE + 8];
+extern char data_buf[DATA_LINE_SIZE + 8];
 
 // ---------------------------------------------------------------------------
 // Driver (driver.cpp): the owner of the epoch state above.
@@ -133,12 +144,17 @@ PlainLine read_plain_line(char* buf);
 bool read_optional_line(char* buf);
 
 /*! read_checked_line() : a line that must be there, into buf (LINE_SIZE
- *  bytes); counts it in line_number.
+ *  bytes), of up to MAX_LINE_LENGTH characters; counts it in line_number.
  *  @return : the line's terminating NUL. Ends the run with error 8 when the
  *  input ends or fails before the newline, and 13 when the line has more than
  *  254 characters or holds a NUL byte before its newline (8 instead when the
  *  input ends right after such a line). */
 char* read_checked_line(char* buf);
+
+/*! read_checked_line() with a length : the same for a line of up to
+ *  `max_length` characters (MAX_LINE_LENGTH or more), into a buffer of
+ *  max_length + 2 bytes; error 13 beyond that length. */
+char* read_checked_line(char* buf, size_t max_length);
 
 /*! at_end_of_input() : true when no further byte can be read: the input has
  *  ended, or a read has failed. Reads a block when none is at hand. */
@@ -211,9 +227,10 @@ enum ErrorCode : int16_t {
 // Header and event records (header.cpp).
 
 /*! read_header() : checks the two compact header lines and copies the RINEX
- *  header up to "END OF HEADER" to the output; sets type_count. Ends the run
- *  with error 5 (no or wrong version line), 8, 13, 14 (a type count beyond
- *  the tables) or 24. */
+ *  header up to "END OF HEADER" to the output; sets type_count from each
+ *  "# / TYPES OF OBSERV" record with a count (a blank count field continues
+ *  the list before it). Ends the run with error 5 (no or wrong version line),
+ *  8, 13, 14 (a type count beyond the tables) or 24. */
 void read_header();
 
 /*! copy_event_epochs() : the "&" step. `line` (line_buf) holds an epoch line
@@ -261,10 +278,12 @@ void put_clock(int16_t upper, int32_t lower);
 // ---------------------------------------------------------------------------
 // Observations (observations.cpp).
 
-/*! read_data_line() : reads one data line into data_buf and stores its
- *  type_count fields in cur_row, reading prev_row (the satellite's previous
- *  row, at `slot`) for continuations; the flag text goes to flag_text
- *  (FLAG_SIZE bytes). Ends the run with error 7, 8, 11, 12, 13, 19 or 20. */
+/*! read_data_line() : reads one data line into data_buf (up to
+ *  max(MAX_LINE_LENGTH, DATA_FIELD_WIDTH * type_count) characters) and stores
+ *  its type_count fields in cur_row, reading prev_row (the satellite's
+ *  previous row, at `slot`) for continuations; the flag text goes to
+ *  flag_text (FLAG_SIZE bytes), cut to FLAG_SIZE - 1 characters. Ends the run
+ *  with error 7, 8, 11, 12, 13, 19 or 20. */
 void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot,
                     char* flag_text);
 

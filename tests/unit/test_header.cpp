@@ -60,6 +60,18 @@ TEST_F(Header, TypeCountAndEndOfHeader) {
         {"label cut short", {record("     4", "# / TYPES OF OBSER")}, 0},
         {"END OF HEADER before column 61 does not end the header", {"END OF HEADER", "     5"}, 0},
         {"a cut END OF HEADER does not end it", {record("", "END OF HEADE"), "x"}, 0},
+        {"continuation records keep the count",
+         {record("    21    S1    D8    L8    L5    L2    D2    L1    D7    S5", "# / TYPES OF OBSERV"),
+          record("          D1    D5    P1    C5    C1    S7    L7    C8    C7", "# / TYPES OF OBSERV"),
+          record("          P2    S2    S8", "# / TYPES OF OBSERV")},
+         21},
+        {"64 types", {record("    64    L1", "# / TYPES OF OBSERV")}, 64},
+        {"a continuation before any count leaves 0",
+         {record("          L1    L2", "# / TYPES OF OBSERV")}, 0},
+        {"a count of 0 is a count, not a continuation",
+         {record("    12    L1", "# / TYPES OF OBSERV"), record("     0", "# / TYPES OF OBSERV")}, 0},
+        {"only a fully blank count field continues",
+         {record("    12    L1", "# / TYPES OF OBSERV"), record("     x    L2", "# / TYPES OF OBSERV")}, 0},
     };
     for (const TypesCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +103,7 @@ TEST_F(Header, Errors) {
     const std::string version_error =
         "ERROR : version of the format is not valid.\n"
         "        This software can deal with only ver.1.0.\n";
-    const std::string ten = record("    10", "# / TYPES OF OBSERV");
+    const std::string too_many = record("    65", "# / TYPES OF OBSERV");
     const std::string minus = record("    -1", "# / TYPES OF OBSERV");
     const std::pair<std::string, std::string> cases[] = {
         {"", version_error},
@@ -99,10 +111,10 @@ TEST_F(Header, Errors) {
         {record("1.0", "CRINEX VERS   / TYpE") + "\n", version_error},  // compared exactly
         {record("1.0", " CRINEX VERS   / TYPE") + "\n", version_error},  // label in column 62
         {VERSION_LINE + "\n", truncated_message(2, VERSION_LINE)},
-        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + ten + "\n",
-         at_line_message(3, "the number of observation types is not 0 to 9.", ten)},
+        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + too_many + "\n",
+         at_line_message(3, "the number of observation types is not 0 to 64.", too_many)},
         {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + minus + "\n",
-         at_line_message(3, "the number of observation types is not 0 to 9.", minus)},
+         at_line_message(3, "the number of observation types is not 0 to 64.", minus)},
     };
     for (const auto& [input, message] : cases) {
         SCOPED_TRACE(input);
