@@ -15,7 +15,9 @@
 #     spellings) makes compact text from it, vorlanx converts that from
 #     standard input, and WRITER --canonical gives the RINEX expected.
 # With --random, the random RINEX generator TOOL adds --random-count files of
-# receiver-like data (default 3), each taken through the round trips. (Values
+# receiver-like data (default 3) of 9 types, and two of 21 types (their lists
+# on continuation records), one of them with events that cut the list to 5
+# types and restore it; each is taken through the round trips. (Values
 # drawn over the whole range of the fields mean nothing to RTKLIB, which then
 # reads no epoch at all; the round-trip tests compare those byte for byte.)
 # WRITER or TOOL may name a program that does not exist ("none"): the round
@@ -23,10 +25,11 @@
 #
 # For every case RTKLIB's converter reads the RINEX that vorlanx wrote and the
 # expected RINEX, each under the same file name, and writes RINEX 3 from what
-# it read. The two results must be identical but for the creation-date header
-# line, RTKLIB must have read at least one epoch, and every epoch of a file
-# whose observation types do not change in the body. Files beyond the
-# converter's limits (more than 9 observation types, more than 30 satellites
+# it read (once, when the two files hold the same bytes). The two results
+# must be identical but for the creation-date header line, RTKLIB must have
+# read at least one epoch, and every epoch of a file whose observation types
+# do not change in the body. Files beyond the
+# converter's limits (more than 64 observation types, more than 30 satellites
 # in an epoch) and files the writer cannot take are skipped with a note.
 #
 # Exit status: 0 all cases passed, 1 a case failed, 77 nothing could be
@@ -75,12 +78,16 @@ big_files=0
 # an epoch> <epochs> <satellites> <records> <type changes>": epochs with flag
 # 0 or 1 and at least one satellite, their distinct satellites and satellite
 # records (one per satellite per epoch), and the "# / TYPES OF OBSERV"
-# records among the special records of the body.
+# records with a count among the special records of the body (a record with
+# a blank count continues the list before it).
 rinex2_summary() {
     awk '
     function types_from(line,   n) {
         n = substr(line, 1, 6)
-        if (n ~ /[0-9]/) { types = n + 0; if (types > max_types) max_types = types }
+        if (n !~ /[0-9]/) return 0
+        types = n + 0
+        if (types > max_types) max_types = types
+        return 1
     }
     !in_body {
         if (substr($0, 61, 19) == "# / TYPES OF OBSERV") types_from($0)
@@ -88,7 +95,7 @@ rinex2_summary() {
         next
     }
     skip > 0 {
-        if (special && substr($0, 61, 19) == "# / TYPES OF OBSERV") { types_from($0); changes++ }
+        if (special && substr($0, 61, 19) == "# / TYPES OF OBSERV" && types_from($0)) changes++
         skip--
         next
     }
@@ -159,13 +166,22 @@ rtklib_read() {
 }
 
 # compare_case LABEL NAME ACTUAL EXPECTED: RTKLIB reads both files under NAME.
+# When the two files hold the same bytes, one reading serves both: RTKLIB
+# does not always read a file whose types change in the body the same way
+# twice (now and then an epoch more after the change), which says nothing
+# about the converter.
 compare_case() {
     local label=$1 name=$2 actual=$3 expected=$4
-    local got want
-    rtklib_read "$actual" "$name" || { fail "$label" "convbin failed on the vorlanx output"; return; }
-    got=$reading
+    local got want same=""
     rtklib_read "$expected" "$name" || { fail "$label" "convbin failed on the expected RINEX"; return; }
     want=$reading
+    if cmp -s "$actual" "$expected"; then
+        got=$want
+        same="; the output is the expected RINEX byte for byte, read once"
+    else
+        rtklib_read "$actual" "$name" || { fail "$label" "convbin failed on the vorlanx output"; return; }
+        got=$reading
+    fi
     if ! diff -u "$want" "$got" >"$got.diff"; then
         fail "$label" "RTKLIB read the vorlanx output differently from the expected RINEX"
         head -20 "$got.diff" | sed 's/^/    /'
@@ -191,7 +207,7 @@ compare_case() {
         coverage="part read, after $x_changes type changes"
     fi
     echo "PASS $label: RTKLIB read $r_epochs epochs, $r_sats satellites, $r_records satellite records" \
-         "(the file holds $x_epochs epochs, $x_sats satellites, $x_records records; $coverage)"
+         "(the file holds $x_epochs epochs, $x_sats satellites, $x_records records; $coverage$same)"
     passed=$((passed + 1))
     total_epochs=$((total_epochs + r_epochs))
     total_records=$((total_records + r_records))
@@ -201,7 +217,7 @@ compare_case() {
 beyond_limits() {
     local types sats
     read -r types sats _ <<<"$(rinex2_summary "$1")"
-    if [ "$types" -gt 9 ]; then echo "$types observation types (at most 9)"
+    if [ "$types" -gt 64 ]; then echo "$types observation types (at most 64)"
     elif [ "$sats" -gt 30 ]; then echo "$sats satellites in an epoch (at most 30)"
     fi
 }
@@ -307,10 +323,16 @@ done
 
 if [ "$have_writer" -eq 1 ] && [ "$random_tool" != none ]; then
     if [ -x "$random_tool" ]; then
-        for ((k = 1; k <= random_count; k++)); do
+        # seed:options, the last two with 21 types
+        kinds=()
+        for ((k = 1; k <= random_count; k++)); do kinds+=("$k:"); done
+        kinds+=("21:--types 21" "22:--types 21 --type-change")
+        for entry in "${kinds[@]}"; do
+            k=${entry%%:*}
             serial=$((serial + 1))
             random=$work/random$serial
-            kind=(--epochs 20 120 --realistic)
+            read -r -a extra <<<"${entry#*:}"
+            kind=(--epochs 20 120 --realistic "${extra[@]}")
             if ! "$random_tool" --seed "$k" "${kind[@]}" >"$random"; then
                 fail "random file $k" "the random RINEX generator failed"
                 continue

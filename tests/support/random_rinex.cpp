@@ -572,9 +572,15 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
                         o.value = (snr * 4 + r.range(-2, 2)) * 250;
                         break;
                 }
-                // With more types every observation of a band has its signal strength.
-                if (!nine) o.ssi = static_cast<char>('0' + std::min(9, snr / 6));
                 o.present = sends(s.id[0], code, nine);
+                // With more types every observation of a band has its signal
+                // strength, and a signal not sent has no flags.
+                if (!nine) {
+                    if (o.present)
+                        o.ssi = static_cast<char>('0' + std::min(9, snr / 6));
+                    else
+                        o.lli = o.ssi = ' ';
+                }
             }
             for (Obs& o : row)
                 if (r.chance(0.01)) o.present = false;
