@@ -117,8 +117,6 @@ void set_input_memory(const char* data, size_t size, size_t chunk, bool fail_at_
     reset_stream();
 }
 
-bool at_end_of_input() { return !fill_block(); }
-
 void missing_line(const char* quote) {
     ++line_number;
     error_exit(ERR_TRUNCATED, quote);
@@ -171,11 +169,15 @@ bool read_optional_line(char* buf) {
     return true;
 }
 
-char* read_checked_line(char* buf) { return read_checked_line(buf, MAX_LINE_LENGTH); }
+char* read_checked_line(char* buf) {
+    char* end = read_checked_line(buf, MAX_LINE_LENGTH);
+    // With nothing to take the buffer keeps what it held: that is the echo.
+    if (end == nullptr) missing_line(buf);
+    return end;
+}
 
 char* read_checked_line(char* buf, size_t max_length) {
-    // With nothing to take the buffer keeps what it held: that is the echo.
-    if (!fill_block()) missing_line(buf);
+    if (!fill_block()) return nullptr;
     ++line_number;
     const size_t limit = max_length + 1;  // the line and its newline
     size_t stored = 0;

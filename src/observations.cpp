@@ -173,12 +173,12 @@ inline void integrate(DataArc& e, const DataArc& p) {
 }  // namespace
 
 void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
-    // A missing data line is reported with the previous data line, quoted as
-    // every message about a data line that has been read quotes it.
-    if (at_end_of_input()) missing_line(data_line_quote(true));
     // With more than nine types a line may need more than the usual length.
     const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(type_count);
     const char* line_end = read_checked_line(data_buf, longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH);
+    // A missing data line is reported with the previous data line, quoted as
+    // every message about a data line that has been read quotes it.
+    if (line_end == nullptr) missing_line(data_line_quote(true));
     char* s = data_buf;
     const int types = type_count;
     for (int j = 0; j < types; ++j) {

@@ -153,12 +153,10 @@ char* read_checked_line(char* buf);
 
 /*! read_checked_line() with a length : the same for a line of up to
  *  `max_length` characters (MAX_LINE_LENGTH or more), into a buffer of
- *  max_length + 2 bytes; error 13 beyond that length. */
+ *  max_length + 2 bytes; error 13 beyond that length. When the input has
+ *  ended (or failed) before the line, it counts nothing and returns nullptr,
+ *  so that the caller reports the missing line with missing_line(). */
 char* read_checked_line(char* buf, size_t max_length);
-
-/*! at_end_of_input() : true when no further byte can be read: the input has
- *  ended, or a read has failed. Reads a block when none is at hand. */
-bool at_end_of_input();
 
 /*! missing_line() : a line that must come next is not there: counts it in
  *  line_number and ends the run with error 8, quoting `quote`. */
