@@ -268,6 +268,104 @@ TEST_F(Observations, ObservationField) {
     }
 }
 
+// A value text of every length, read from a data line and printed. The field
+// shows the value in thousandths as a number with three decimals: the whole
+// part right-justified in the first 10 columns with a minus sign before its
+// first digit, no digit before the point when it is below 1 ("-.005"), then
+// the point, the three decimals and the two flag characters.
+struct DigitCase {
+    const char* text;      // the digits of the value text
+    const char* positive;  // its 14 columns
+    const char* negative;  // those of "-" and the digits; nullptr: beyond the field
+};
+
+TEST_F(Observations, ValuesOfEveryLength) {
+    const DigitCase cases[] = {
+        // Ascending digits.
+        {"1", "          .001", "         -.001"},
+        {"12", "          .012", "         -.012"},
+        {"123", "          .123", "         -.123"},
+        {"1234", "         1.234", "        -1.234"},
+        {"12345", "        12.345", "       -12.345"},
+        {"123456", "       123.456", "      -123.456"},
+        {"1234567", "      1234.567", "     -1234.567"},
+        {"12345678", "     12345.678", "    -12345.678"},
+        {"123456789", "    123456.789", "   -123456.789"},
+        {"1234567890", "   1234567.890", "  -1234567.890"},
+        {"12345678901", "  12345678.901", " -12345678.901"},
+        {"123456789012", " 123456789.012", "-123456789.012"},
+        {"1234567890123", "1234567890.123", nullptr},
+        // Zeros after the first digit.
+        {"10", "          .010", "         -.010"},
+        {"100", "          .100", "         -.100"},
+        {"1000", "         1.000", "        -1.000"},
+        {"10000", "        10.000", "       -10.000"},
+        {"100000", "       100.000", "      -100.000"},
+        {"1000000", "      1000.000", "     -1000.000"},
+        {"10000000", "     10000.000", "    -10000.000"},
+        {"100000000", "    100000.000", "   -100000.000"},
+        {"1000000000", "   1000000.000", "  -1000000.000"},
+        {"10000000000", "  10000000.000", " -10000000.000"},
+        {"100000000000", " 100000000.000", "-100000000.000"},
+        {"1000000000000", "1000000000.000", nullptr},
+        // Zeros between the digits.
+        {"1020", "         1.020", "        -1.020"},
+        {"10203", "        10.203", "       -10.203"},
+        {"102030", "       102.030", "      -102.030"},
+        {"1020304", "      1020.304", "     -1020.304"},
+        {"10203040", "     10203.040", "    -10203.040"},
+        {"102030405", "    102030.405", "   -102030.405"},
+        {"1020304050", "   1020304.050", "  -1020304.050"},
+        {"10203040506", "  10203040.506", " -10203040.506"},
+        {"102030405060", " 102030405.060", "-102030405.060"},
+        {"1020304050607", "1020304050.607", nullptr},
+        // Nines: every digit at its largest.
+        {"9", "          .009", "         -.009"},
+        {"99", "          .099", "         -.099"},
+        {"999", "          .999", "         -.999"},
+        {"9999", "         9.999", "        -9.999"},
+        {"99999", "        99.999", "       -99.999"},
+        {"999999", "       999.999", "      -999.999"},
+        {"9999999", "      9999.999", "     -9999.999"},
+        {"99999999", "     99999.999", "    -99999.999"},
+        {"999999999", "    999999.999", "   -999999.999"},
+        {"9999999999", "   9999999.999", "  -9999999.999"},
+        {"99999999999", "  99999999.999", " -99999999.999"},
+        {"999999999999", " 999999999.999", "-999999999.999"},
+        // Leading zeros in the text.
+        {"00012345", "        12.345", "       -12.345"},
+        {"000000001", "          .001", "         -.001"},
+        {"0000000012345", "        12.345", "       -12.345"},
+        {"000000000000000012", "          .012", "         -.012"},
+    };
+    for (const DigitCase& c : cases) {
+        for (bool negative : {false, true}) {
+            if (negative && c.negative == nullptr) continue;
+            std::string text = negative ? "-" : "";
+            text += c.text;
+            const std::string field = std::string(negative ? c.negative : c.positive) + "47";
+            const int64_t value = std::stoll(text);
+            // The text as the last field of the line and with a field after it.
+            for (const std::string& line : {text, text + " 5"}) {
+                SCOPED_TRACE("line \"" + line + "\"");
+                for (DataArc& p : prev) p.order = p.arc_order = 0;
+                read_line(line, line == text ? 1 : 2, 0);
+                ASSERT_EQ(cur[0].order, 0);
+                EXPECT_EQ(cur[0].value[0], value);
+                begin_capture();
+                put_obs_value(cur[0], "47");
+                EXPECT_EQ(captured_text(), field);
+            }
+            // As the first value of a new arc, through the epoch's decoding.
+            SCOPED_TRACE("new arc, line \"0&" + text + " 47\"");
+            reset_conversion_state();
+            type_count = 1;
+            feed("0&" + text + " 47\n");
+            EXPECT_EQ(decode_epoch({-1}), field + "\n");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Arcs of one satellite and type over several epochs.
 
