@@ -1,9 +1,10 @@
 // gen_big.cpp - writes a large RINEX observation file and its compact form.
 //
-// bench_gen [--size-mb N] [--seed N] RINEX_FILE COMPACT_FILE
+// bench_gen [--size-mb N] [--seed N] [--types 9|21] RINEX_FILE COMPACT_FILE
 //
-// The RINEX file comes from the model receiver (rinex_model.h), epoch after
-// epoch at 1 s, until it holds at least N * 10^6 bytes (default 100). It is
+// The RINEX file comes from the model receiver (rinex_model.h) with 9 or 21
+// observation types (default 9), epoch after epoch at 1 s, until it holds at
+// least N * 10^6 bytes (default 100). It is
 // written in the converter's own output form, so converting COMPACT_FILE
 // must give RINEX_FILE byte for byte. COMPACT_FILE is made from RINEX_FILE by
 // the test-side compact writer. Both files are streamed: memory stays small
@@ -23,7 +24,7 @@
 namespace {
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: bench_gen [--size-mb N] [--seed N] RINEX_FILE COMPACT_FILE\n");
+    std::fprintf(stderr, "usage: bench_gen [--size-mb N] [--seed N] [--types 9|21] RINEX_FILE COMPACT_FILE\n");
     std::exit(2);
 }
 
@@ -44,14 +45,14 @@ bool is_canonical(const std::string& text) {
     return false;
 }
 
-bool write_rinex(const char* path, uint64_t target_bytes, uint64_t seed, uint64_t& bytes,
+bool write_rinex(const char* path, uint64_t target_bytes, uint64_t seed, int types, uint64_t& bytes,
                  int64_t& epochs) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
         std::perror(path);
         return false;
     }
-    bench::RinexModel model(seed);
+    bench::RinexModel model(seed, types);
     std::string text;
     text.reserve(1 << 21);
     model.write_header(text);
@@ -117,6 +118,7 @@ bool write_compact(const char* rinex_path, const char* compact_path) {
 int main(int argc, char** argv) {
     uint64_t size_mb = 100;
     uint64_t seed = 1;
+    int types = 9;
     const char* paths[2] = {nullptr, nullptr};
     int path_count = 0;
     for (int i = 1; i < argc; ++i) {
@@ -125,6 +127,10 @@ int main(int argc, char** argv) {
             size_mb = parse_count(argv[++i]);
         } else if (arg == "--seed" && i + 1 < argc) {
             seed = parse_count(argv[++i]);
+        } else if (arg == "--types" && i + 1 < argc) {
+            const uint64_t n = parse_count(argv[++i]);
+            if (n != 9 && n != 21) usage();
+            types = static_cast<int>(n);
         } else if (!arg.empty() && arg[0] != '-' && path_count < 2) {
             paths[path_count++] = argv[i];
         } else {
@@ -135,9 +141,9 @@ int main(int argc, char** argv) {
 
     uint64_t bytes = 0;
     int64_t epochs = 0;
-    if (!write_rinex(paths[0], size_mb * 1000000, seed, bytes, epochs)) return 1;
+    if (!write_rinex(paths[0], size_mb * 1000000, seed, types, bytes, epochs)) return 1;
     if (!write_compact(paths[0], paths[1])) return 1;
-    std::fprintf(stderr, "bench_gen: %s: %llu bytes, %lld epochs; compact form in %s\n", paths[0],
-                 static_cast<unsigned long long>(bytes), static_cast<long long>(epochs), paths[1]);
+    std::fprintf(stderr, "bench_gen: %s: %llu bytes, %lld epochs of %d types; compact form in %s\n", paths[0],
+                 static_cast<unsigned long long>(bytes), static_cast<long long>(epochs), types, paths[1]);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace bench {
 
@@ -26,7 +27,12 @@ constexpr double ELEVATION_MASK = 10.0 * PI / 180.0;
 constexpr double L2_LOST_BELOW = 13.0 * PI / 180.0;
 constexpr double L2_FOUND_ABOVE = 15.0 * PI / 180.0;
 constexpr int MAX_TRACKED = 30;
-constexpr int TYPE_COUNT = 9;  // L1 L2 C1 P1 P2 D1 D2 S1 S2
+constexpr int MAX_TYPES = 21;
+constexpr double F1 = 1575.42e6;  // carriers of bands 1, 2, 5, 7 and 8 (GPS and Galileo)
+constexpr double F2 = 1227.60e6;
+constexpr double F5 = 1176.45e6;
+constexpr double F7 = 1207.14e6;
+constexpr double F8 = 1191.795e6;
 
 // Chances per satellite and epoch, and per epoch for the whole receiver.
 constexpr double LOSS_OF_LOCK = 2e-4;
@@ -95,7 +101,8 @@ char strength_flag(double snr) {
 
 }  // namespace
 
-RinexModel::RinexModel(uint64_t seed) : rng_state_(seed * 0x9E3779B97F4A7C15ULL + 1) {
+RinexModel::RinexModel(uint64_t seed, int types)
+    : types_(types == 21 ? 21 : 9), rng_state_(seed * 0x9E3779B97F4A7C15ULL + 1) {
     struct System {
         char letter;
         int count;
@@ -128,8 +135,8 @@ RinexModel::RinexModel(uint64_t seed) : rng_state_(seed * 0x9E3779B97F4A7C15ULL 
             // which the satellite sets.
             const double horizon = std::acos(EARTH_RADIUS / system.radius);
             sat.closest = 0.9 * horizon * uniform();
-            double f1 = 1575.42e6;
-            double f2 = 1227.60e6;
+            double f1 = F1;
+            double f2 = F2;
             if (system.letter == 'R') {
                 const int channel = static_cast<int>(uniform() * 14.0) - 7;
                 f1 = 1602e6 + channel * 0.5625e6;
@@ -137,6 +144,10 @@ RinexModel::RinexModel(uint64_t seed) : rng_state_(seed * 0x9E3779B97F4A7C15ULL 
             }
             sat.lambda1 = SPEED_OF_LIGHT / f1;
             sat.lambda2 = SPEED_OF_LIGHT / f2;
+            sat.lambda5 = SPEED_OF_LIGHT / F5;
+            sat.lambda7 = SPEED_OF_LIGHT / F7;
+            sat.lambda8 = SPEED_OF_LIGHT / F8;
+            sat.bands = system.letter == 'G' ? "125" : system.letter == 'R' ? "12" : system.letter == 'E' ? "1578" : "15";
             sat.code_bias = 0.1 + 0.4 * uniform();
             sat.dual = system.letter == 'G' || system.letter == 'R';
             if (system.letter == 'S') sat.closest = (0.55 + 0.2 * uniform()) * horizon;
@@ -197,6 +208,11 @@ double RinexModel::elevation(const ModelSatellite& sat, double t) const {
 void RinexModel::start_arc(ModelSatellite& sat) {
     sat.ambiguity1 = std::floor(-1e8 * uniform());
     sat.ambiguity2 = std::floor(-0.8e8 * uniform());
+    if (types_ == 21) {
+        sat.ambiguity5 = std::floor(-0.8e8 * uniform());
+        sat.ambiguity7 = std::floor(-0.8e8 * uniform());
+        sat.ambiguity8 = std::floor(-0.8e8 * uniform());
+    }
 }
 
 void RinexModel::write_header(std::string& out) const {
@@ -211,7 +227,13 @@ void RinexModel::write_header(std::string& out) const {
     append_record(out, "  4027893.8000   307045.6000  4919475.1000", "APPROX POSITION XYZ");
     append_record(out, "        0.1000        0.0000        0.0000", "ANTENNA: DELTA H/E/N");
     append_record(out, "     1     1", "WAVELENGTH FACT L1/2");
-    append_record(out, "     9    L1    L2    C1    P1    P2    D1    D2    S1    S2", "# / TYPES OF OBSERV");
+    if (types_ == 9) {
+        append_record(out, "     9    L1    L2    C1    P1    P2    D1    D2    S1    S2", "# / TYPES OF OBSERV");
+    } else {
+        append_record(out, "    21    L1    L2    L5    L7    L8    C1    P1    C2    P2", "# / TYPES OF OBSERV");
+        append_record(out, "          C5    C7    C8    D1    D2    D5    D7    S1    S2", "# / TYPES OF OBSERV");
+        append_record(out, "          S5    S7    S8", "# / TYPES OF OBSERV");
+    }
     append_record(out, "     1.000", "INTERVAL");
     append_record(out, "  2024     1     1     0     0    0.0000000     GPS", "TIME OF FIRST OBS");
     append_record(out, "", "END OF HEADER");
@@ -295,7 +317,7 @@ int RinexModel::write_next_epoch(std::string& out) {
         out += '\n';
     }
 
-    // Observation lines, types L1 L2 C1 P1 P2 D1 D2 S1 S2.
+    // Observation lines, types L1 L2 C1 P1 P2 D1 D2 S1 S2, or the 21.
     const double day_phase = 2.0 * PI * t / 86400.0;
     const double vertical_iono = 3.0 + 2.0 * std::sin(day_phase - PI / 2.0);  // m on L1
     for (int k = 0; k < visible_count; ++k) {
@@ -345,20 +367,59 @@ int RinexModel::write_next_epoch(std::string& out) {
             char lli;
             char ssi;
         };
+        Field fields[MAX_TYPES];
+        int count = 0;
+        // One noise term at most per field, so that the order of the calls
+        // fixes the order of the draws.
+        auto put = [&](bool present, double value, char lli, char ssi) { fields[count++] = {present, value, lli, ssi}; };
         const bool l2 = sat.dual && sat.l2_tracked;
         const double c1 = base + iono1 + code_sigma * gaussian();
-        const Field fields[TYPE_COUNT] = {
-            {true, (base - iono1) / sat.lambda1 + sat.ambiguity1 + 0.002 * gaussian(), lli1, strength_flag(snr1)},
-            {l2, (base - iono2) / sat.lambda2 + sat.ambiguity2 + 0.003 * gaussian(), lli2, strength_flag(snr2)},
-            {true, c1, ' ', ' '},
-            {sat.dual, c1 + sat.code_bias + 0.5 * code_sigma * gaussian(), ' ', ' '},
-            {l2, base + iono2 + 1.3 * code_sigma * gaussian(), ' ', ' '},
-            {true, -rate_m / sat.lambda1 + 0.02 * gaussian(), ' ', ' '},
-            {l2, -rate_m / sat.lambda2 + 0.02 * gaussian(), ' ', ' '},
-            {true, std::round(snr1 * 4.0) / 4.0, ' ', ' '},
-            {l2, std::round(snr2 * 4.0) / 4.0, ' ', ' '},
-        };
-        for (int j = 0; j < TYPE_COUNT; ++j) {
+        if (types_ == 9) {
+            put(true, (base - iono1) / sat.lambda1 + sat.ambiguity1 + 0.002 * gaussian(), lli1, strength_flag(snr1));
+            put(l2, (base - iono2) / sat.lambda2 + sat.ambiguity2 + 0.003 * gaussian(), lli2, strength_flag(snr2));
+            put(true, c1, ' ', ' ');
+            put(sat.dual, c1 + sat.code_bias + 0.5 * code_sigma * gaussian(), ' ', ' ');
+            put(l2, base + iono2 + 1.3 * code_sigma * gaussian(), ' ', ' ');
+            put(true, -rate_m / sat.lambda1 + 0.02 * gaussian(), ' ', ' ');
+            put(l2, -rate_m / sat.lambda2 + 0.02 * gaussian(), ' ', ' ');
+            put(true, std::round(snr1 * 4.0) / 4.0, ' ', ' ');
+            put(l2, std::round(snr2 * 4.0) / 4.0, ' ', ' ');
+        } else {
+            // Every observation of a band carries its signal strength.
+            auto sends = [&](char band) { return std::strchr(sat.bands, band) != nullptr; };
+            const double lambda[3] = {sat.lambda5, sat.lambda7, sat.lambda8};
+            const double ambiguity[3] = {sat.ambiguity5, sat.ambiguity7, sat.ambiguity8};
+            const bool on[3] = {sends('5'), sends('7'), sends('8')};
+            double iono[3];
+            double snr[3];
+            char ssi[3];
+            for (int b = 0; b < 3; ++b) {
+                const double ratio = lambda[b] / sat.lambda1;
+                iono[b] = iono1 * ratio * ratio;
+                snr[b] = snr1 + 1.0 + b;
+                ssi[b] = strength_flag(snr[b]);
+            }
+            const char s1 = strength_flag(snr1);
+            const char s2 = l2 ? strength_flag(snr2) : ' ';
+            put(true, (base - iono1) / sat.lambda1 + sat.ambiguity1 + 0.002 * gaussian(), lli1, s1);
+            put(l2, (base - iono2) / sat.lambda2 + sat.ambiguity2 + 0.003 * gaussian(), lli2, s2);
+            for (int b = 0; b < 3; ++b)
+                put(on[b], (base - iono[b]) / lambda[b] + ambiguity[b] + 0.002 * gaussian(), ' ', on[b] ? ssi[b] : ' ');
+            put(true, c1, ' ', s1);
+            put(sat.dual, c1 + sat.code_bias + 0.5 * code_sigma * gaussian(), ' ', s1);
+            put(l2, base + iono2 + code_sigma * gaussian(), ' ', s2);
+            put(l2, base + iono2 + 1.3 * code_sigma * gaussian(), ' ', s2);
+            for (int b = 0; b < 3; ++b)
+                put(on[b], base + iono[b] + 0.5 * code_sigma * gaussian(), ' ', on[b] ? ssi[b] : ' ');
+            put(true, -rate_m / sat.lambda1 + 0.02 * gaussian(), ' ', s1);
+            put(l2, -rate_m / sat.lambda2 + 0.02 * gaussian(), ' ', s2);
+            put(on[0], -rate_m / lambda[0] + 0.02 * gaussian(), ' ', on[0] ? ssi[0] : ' ');
+            put(on[1], -rate_m / lambda[1] + 0.02 * gaussian(), ' ', on[1] ? ssi[1] : ' ');
+            put(true, std::round(snr1 * 4.0) / 4.0, ' ', s1);
+            put(l2, std::round(snr2 * 4.0) / 4.0, ' ', s2);
+            for (int b = 0; b < 3; ++b) put(on[b], std::round(snr[b] * 4.0) / 4.0, ' ', on[b] ? ssi[b] : ' ');
+        }
+        for (int j = 0; j < count; ++j) {
             const Field& f = fields[j];
             if (f.present) {
                 append_fixed(out, to_thousandths(f.value), 3, 14);
@@ -367,7 +428,7 @@ int RinexModel::write_next_epoch(std::string& out) {
             } else {
                 out.append(16, ' ');
             }
-            if (j == 4 || j == TYPE_COUNT - 1) {
+            if ((j + 1) % 5 == 0 || j == count - 1) {
                 while (!out.empty() && out.back() == ' ') out.pop_back();
                 out += '\n';
             }

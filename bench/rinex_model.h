@@ -8,6 +8,11 @@
 // a drifting receiver clock and seeded noise, and writes the text already in
 // the form the converter prints: trailing blanks removed, and values of
 // magnitude below 1 without the zero before the point.
+//
+// The receiver records 9 observation types (L1 L2 C1 P1 P2 D1 D2 S1 S2) or
+// 21, the 9 and three more frequencies (L1 L2 L5 L7 L8 C1 P1 C2 P2 C5 C7 C8
+// D1 D2 D5 D7 S1 S2 S5 S7 S8), each system with the signals it sends; the
+// list of 21 stands on three header records.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +31,10 @@ struct ModelSatellite {
     double closest;       // rad, smallest geocentric angle from the receiver
     double lambda1;       // m, carrier wavelengths
     double lambda2;
+    double lambda5;       // bands 5, 7 and 8, with 21 types
+    double lambda7;
+    double lambda8;
+    const char* bands;    // the bands it sends of those of the 21 types
     double code_bias;     // m, P1 minus C1
     bool dual;            // tracks the second frequency (L2 P1 P2 D2 S2)
     // Tracking state.
@@ -34,11 +43,16 @@ struct ModelSatellite {
     int64_t lost_until = 0;  // epoch index before which it is not tracked
     double ambiguity1 = 0;   // cycles
     double ambiguity2 = 0;
+    double ambiguity5 = 0;   // with 21 types
+    double ambiguity7 = 0;
+    double ambiguity8 = 0;
 };
 
 class RinexModel {
 public:
-    explicit RinexModel(uint64_t seed);
+    // `types` is 9 or 21; the file of 9 types is the same as before there
+    // were 21.
+    explicit RinexModel(uint64_t seed, int types = 9);
 
     // Appends the RINEX header (first epoch at the start time, 1 s interval).
     void write_header(std::string& out) const;
@@ -56,6 +70,7 @@ private:
     double range(const ModelSatellite& sat, double t) const;
     void start_arc(ModelSatellite& sat);
 
+    int types_;
     uint64_t rng_state_;
     bool has_spare_ = false;
     double spare_ = 0;
