@@ -366,6 +366,25 @@ TEST_F(Observations, ValuesOfEveryLength) {
     }
 }
 
+// The digits of a value end at its first other character, and only a blank
+// or the end of the line may stand there. The characters next to the digits
+// in the character table and bytes above 0x7F, after 0 to 9 digits (the
+// first eight are looked at as one word, the ninth alone), make the field no
+// number: error 19, which quotes the field.
+TEST_F(Observations, CharactersBesideTheDigitsAreNoDigits) {
+    const std::string digits = "123456789";
+    for (char other : std::string("/:;<=>?\x80\xff")) {
+        for (size_t n = 0; n <= digits.size(); ++n) {
+            const std::string field = digits.substr(0, n) + other;
+            SCOPED_TRACE("field \"" + field + "\"");
+            for (DataArc& p : prev) p.order = p.arc_order = 0;
+            line_number = 0;
+            EXPECT_ERROR_EXIT(read_line(field + " 5", 2, 0),
+                              at_line_message(1, "the data field is not a number.", field));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Arcs of one satellite and type over several epochs.
 
