@@ -147,7 +147,10 @@ RinexModel::RinexModel(uint64_t seed, int types)
             sat.lambda5 = SPEED_OF_LIGHT / F5;
             sat.lambda7 = SPEED_OF_LIGHT / F7;
             sat.lambda8 = SPEED_OF_LIGHT / F8;
-            sat.bands = system.letter == 'G' ? "125" : system.letter == 'R' ? "12" : system.letter == 'E' ? "1578" : "15";
+            sat.bands = system.letter == 'G'   ? "125"
+                        : system.letter == 'R' ? "12"
+                        : system.letter == 'E' ? "1578"
+                                               : "15";
             sat.code_bias = 0.1 + 0.4 * uniform();
             sat.dual = system.letter == 'G' || system.letter == 'R';
             if (system.letter == 'S') sat.closest = (0.55 + 0.2 * uniform()) * horizon;
@@ -371,7 +374,9 @@ int RinexModel::write_next_epoch(std::string& out) {
         int count = 0;
         // One noise term at most per field, so that the order of the calls
         // fixes the order of the draws.
-        auto put = [&](bool present, double value, char lli, char ssi) { fields[count++] = {present, value, lli, ssi}; };
+        auto put = [&](bool present, double value, char lli, char ssi) {
+            fields[count++] = {present, value, lli, ssi};
+        };
         const bool l2 = sat.dual && sat.l2_tracked;
         const double c1 = base + iono1 + code_sigma * gaussian();
         if (types_ == 9) {

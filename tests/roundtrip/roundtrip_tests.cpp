@@ -86,8 +86,8 @@ const std::vector<RandomCase>& random_cases() {
 std::string describe(const RandomCase& c) {
     crxw::WriterOptions w = writer_options(c.seed);
     return std::string(c.wide ? "wide file, seed " : "seed ") + std::to_string(c.seed) + " (writer: max order " +
-           std::to_string(w.max_order) + (w.random_orders ? ", random orders" : "") + ", re-init " + std::to_string(w.reinit_probability) +
-           (w.vary_encoding ? ", varied spellings" : "") + ")";
+           std::to_string(w.max_order) + (w.random_orders ? ", random orders" : "") + ", re-init " +
+           std::to_string(w.reinit_probability) + (w.vary_encoding ? ", varied spellings" : "") + ")";
 }
 
 // The writer and the generator describe the same model in two independent

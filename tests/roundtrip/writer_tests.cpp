@@ -120,8 +120,8 @@ TEST(Writer, WritesAHandWorkedFileOfMoreThanNineTypes) {
                             types("          L5");
     const std::string lone = types("          C5");
     const std::string comment = "TYPES CHANGE                                                COMMENT\n";
-    const std::string header =
-        VERSION + types("    11    L1    L2    C1    P1    P2    D1    D2    S1    S2") + types("          L5    C5") + END;
+    const std::string header = VERSION + types("    11    L1    L2    C1    P1    P2    D1    D2    S1    S2") +
+                               types("          L5    C5") + END;
     const std::string event_a = "                            4  3\n";
     const std::string event_b = "                            4  1\n";
     const std::string epochs_11 =

@@ -96,7 +96,8 @@ std::vector<std::string> pick_types(SplitMix& r, int count) {
     }
     for (size_t i = all.size() - 1; i > 0; --i) std::swap(all[i], all[static_cast<size_t>(r.below(static_cast<int>(i + 1)))]);
     // Beyond the 45 codes a list repeats some; a converter never looks at them.
-    for (size_t i = all.size(); i < static_cast<size_t>(count); ++i) all.push_back(all[static_cast<size_t>(r.below(45))]);
+    for (size_t i = all.size(); i < static_cast<size_t>(count); ++i)
+        all.push_back(all[static_cast<size_t>(r.below(45))]);
     all.resize(static_cast<size_t>(count));
     return all;
 }
@@ -248,7 +249,8 @@ Model draw_random(uint64_t seed, const RandomRinexOptions& opt) {
     SplitMix r(seed);
     Model m;
     const bool wide = opt.max_types > 9;
-    int type_count = static_cast<int>(r.range(std::clamp(opt.min_types, 0, MAX_TYPES), std::clamp(opt.max_types, 0, MAX_TYPES)));
+    int type_count =
+        static_cast<int>(r.range(std::clamp(opt.min_types, 0, MAX_TYPES), std::clamp(opt.max_types, 0, MAX_TYPES)));
     m.header = make_header(r, pick_types(r, type_count), true);
 
     // The satellites of this file, in the order a receiver would list them.
@@ -517,8 +519,8 @@ Model draw_realistic(uint64_t seed, const RandomRinexOptions& opt) {
             Epoch ev;
             ev.flag = 4;
             ev.time = time;
-            ev.records.push_back(label_line(k == cut_types_at ? "TRACKING OF FEWER SIGNALS" : "ALL SIGNALS TRACKED AGAIN",
-                                            "COMMENT"));
+            const char* why = k == cut_types_at ? "TRACKING OF FEWER SIGNALS" : "ALL SIGNALS TRACKED AGAIN";
+            ev.records.push_back(label_line(why, "COMMENT"));
             for (std::string& record : types_records(*types)) ev.records.push_back(std::move(record));
             m.epochs.push_back(std::move(ev));
         }
