@@ -34,7 +34,7 @@ protected:
 
     DataArc cur[MAX_TYPE]{};
     DataArc prev[MAX_TYPE]{};
-    char flag_text[64];
+    char flag_text[FLAG_SIZE + 64];
 };
 
 int64_t value_of(const DataArc& e, int level) { return e.value[level]; }
@@ -146,13 +146,14 @@ TEST_F(Observations, LineSplitting) {
     }
 }
 
-// A flag text of any length fits the 20-byte flag buffer; the characters
+// A flag text of any length fits the flag buffer of FLAG_SIZE bytes, cut to
+// two characters per type of the most types and one more; the characters
 // beyond the types are never printed anyway.
 TEST_F(Observations, LongFlagTextStaysInItsBuffer) {
-    const std::string flags = "12345678901234567890123456789012345";
+    std::string flags;
+    while (flags.size() < 250) flags += "1234567890";  // the longest a line of 254 allows
     read_line("1&5 " + flags, 1, -1);
-    EXPECT_LT(std::strlen(flag_text), size_t{FLAG_SIZE});
-    EXPECT_EQ(std::string(flag_text), flags.substr(0, std::strlen(flag_text)));
+    EXPECT_EQ(std::string(flag_text), flags.substr(0, FLAG_SIZE - 1));
     for (size_t k = FLAG_SIZE; k < sizeof flag_text; ++k) ASSERT_EQ(flag_text[k], UNUSED) << k;
 
     // Through decode_data: the row of the next satellite stays untouched.
@@ -224,6 +225,23 @@ TEST_F(Observations, DataLineErrorsInTheFirstFieldQuoteThatField) {
         {"new satellite, continuation in the first field", "123 0&1", 2, -1, NEW, "123"},
         {"blank before, in the first field", "-1234 5", 2, 1, BLANK_BEFORE, "-1234"},
     });
+}
+
+// A missing data line quotes the data line before it, as the messages about
+// a data line quote it; in a second conversion of the same process there is
+// none before it, so the quote is empty.
+TEST_F(Observations, MissingDataLineQuotesThePreviousOne) {
+    feed("3&23619095450 1&5 12\n");
+    type_count = 2;
+    sat_count = 2;
+    line_number = 7;
+    EXPECT_ERROR_EXIT(decode_data(std::vector<int16_t>{-1, -1}.data()), truncated_message(9, "3&23619095"));
+
+    read_line("1&5 0&77", 2, -1);
+    reset_conversion_state();
+    feed("");
+    type_count = 1;
+    EXPECT_ERROR_EXIT(read_data_line(cur, prev, -1, flag_text), truncated_message(1, ""));
 }
 
 // ---------------------------------------------------------------------------
