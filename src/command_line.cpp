@@ -3,8 +3,10 @@
 // With a file name on the command line the converter reads that file and,
 // unless "-" keeps standard output, writes the RINEX file of the same base
 // name with its final "d" replaced by "o" into the current directory. The
-// descriptors are set up here once; every other file just reads fd 0 and
-// writes fd 1.
+// descriptors are set up here once, before any input is read, so that every
+// fault of the files is reported first; every other file just reads fd 0 and
+// writes fd 1. The output file is opened without being emptied: output.cpp
+// empties it when the first text is written.
 #include "vorlanx.h"
 
 #include <cerrno>
@@ -62,6 +64,16 @@ int open_above_standard(const char* name, int flags, mode_t mode = 0) {
     return moved;
 }
 
+// Opens the output file for writing, creating it when it is not there, and
+// tells in `created` whether this run made it. An existing file keeps its
+// content; a name that exists as a link is opened through it.
+int open_output_file(const char* name, bool* created) {
+    int fd = open_above_standard(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open_above_standard(name, O_WRONLY | O_CREAT, 0666);
+    return fd;
+}
+
 }  // namespace
 
 void parse_args(int argc, char** argv) {
@@ -114,9 +126,17 @@ void parse_args(int argc, char** argv) {
             (void)ignored;
             if (!answer_is_yes()) std::exit(0);
         }
-        int output = open_above_standard(output_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (output < 0 || dup2(output, STDOUT_FILENO) < 0) error_exit(ERR_CREATE_OUTPUT, output_name);
+        bool created = false;
+        int output = open_output_file(output_name, &created);
+        if (output < 0) error_exit(ERR_CREATE_OUTPUT, output_name);
+        if (dup2(output, STDOUT_FILENO) < 0) {
+            int cause = errno;
+            if (created) unlink(output_name);
+            errno = cause;
+            error_exit(ERR_CREATE_OUTPUT, output_name);
+        }
         close(output);
+        hold_output_file(output_name, created);
     }
     if (dup2(input, STDIN_FILENO) < 0) error_exit(ERR_OPEN_INPUT, input_name);
     close(input);

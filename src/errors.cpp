@@ -116,7 +116,8 @@ bool write_line_message(int16_t code, const char* text) {
     return false;
 }
 
-void write_message(int16_t code, const char* text) {
+// `cause` is the errno of the failure, for the messages that give a reason.
+void write_message(int16_t code, const char* text, int cause) {
     if (write_line_message(code, text)) return;
     switch (code) {
     case ERR_USAGE:
@@ -152,9 +153,16 @@ void write_message(int16_t code, const char* text) {
     case ERR_OUTPUT_NAME:
         text_line("ERROR : output file name too long (>255)  ", text, "\n");
         break;
-    case ERR_CREATE_OUTPUT:
-        text_line("ERROR : can't create ", text, "\n");
+    case ERR_CREATE_OUTPUT: {
+        MessageLine line{};
+        append(line, "ERROR : can't create ");
+        append(line, text);
+        append(line, " : ");
+        append(line, std::strerror(cause));
+        append(line, "\n");
+        flush_line(line);
         break;
+    }
     case ERR_WRITE:
         text_line("ERROR : can't write the output : ", text, "\n");
         break;
@@ -170,11 +178,16 @@ void write_message(int16_t code, const char* text) {
 }  // namespace
 
 void error_exit(int16_t code, const char* text) {
+    int cause = errno;
     if (text == nullptr) text = "";
     // Complete epochs, header lines and event records go out first; the text
     // of the epoch being decoded is dropped, so the output ends at an epoch.
+    // An output file that got no text at all stays as it was before the run,
+    // or goes again when the run made it.
     bool flushed = code == ERR_WRITE || flush_output_quietly();
-    write_message(code, text);
-    if (!flushed) write_message(ERR_WRITE, std::strerror(errno));
+    int write_cause = errno;
+    abandon_output();
+    write_message(code, text, cause);
+    if (!flushed) write_message(ERR_WRITE, std::strerror(write_cause), write_cause);
     std::exit(1);
 }

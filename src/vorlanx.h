@@ -186,6 +186,18 @@ bool flush_output_quietly();
 /*! set_output_fd() : where complete text goes (standard output by default);
  *  forgets the output state. */
 void set_output_fd(int fd);
+/*! hold_output_file() : the output descriptor is the output file `name`,
+ *  opened without emptying it; `created` when this run made it. A regular
+ *  file is emptied just before the first text is written to it; until then
+ *  it keeps what it held. No failure. */
+void hold_output_file(const char* name, bool created);
+/*! abandon_output() : for error_exit, after its last flush: removes the
+ *  output file when this run made it and nothing was ever written to it. */
+void abandon_output();
+/*! finish_output() : the end of a conversion: writes everything complete,
+ *  empties an output file that got no text at all, closes the descriptor;
+ *  error 23 on failure. */
+void finish_output();
 
 // ---------------------------------------------------------------------------
 // Errors (errors.cpp). Codes 2 to 13 are those of the format's converters;
@@ -218,7 +230,9 @@ enum ErrorCode : int16_t {
 
 /*! error_exit() : flushes every complete piece of output, writes the message
  *  of `code` with `text` (and line_number, for the messages about a line) to
- *  standard error and ends the process with exit status 1. */
+ *  standard error and ends the process with exit status 1. An output file
+ *  that this run made and never wrote to is removed (abandon_output). Error
+ *  22 takes its reason from errno as error_exit is called. */
 [[noreturn]] void error_exit(int16_t code, const char* text);
 
 // ---------------------------------------------------------------------------
@@ -295,8 +309,10 @@ void decode_data(const int16_t* slots);
 // Command line (command_line.cpp).
 
 /*! parse_args() : the switches and the file name; opens the input file onto
- *  standard input and the output file onto standard output. May end the
- *  process with status 0 (overwrite declined) or with error 2, 3, 4, 21 or 22. */
+ *  standard input and the output file onto standard output, before any
+ *  input is read. The output file is not emptied here (hold_output_file).
+ *  May end the process with status 0 (overwrite declined) or with error 2,
+ *  3, 4, 21 or 22. */
 void parse_args(int argc, char** argv);
 
 // ---------------------------------------------------------------------------

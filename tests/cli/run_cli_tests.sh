@@ -59,9 +59,9 @@ bad_name_text() {  # $1: the file name as typed
 }
 
 cannot_open_text() { printf "ERROR : can't open %s\\n" "$1"; }
-cannot_create_text() { printf "ERROR : can't create %s\\n" "$1"; }
+cannot_create_text() { printf "ERROR : can't create %s : %s\\n" "$1" "$2"; }
 cannot_write_text() { printf "ERROR : can't write the output : %s\\n" "$1"; }
-question_then_cannot_create() { question_text "$1"; cannot_create_text "$1"; }
+question_then_cannot_create() { question_text "$1"; cannot_create_text "$1" "$2"; }
 question_then_cannot_write() { question_text "$1"; cannot_write_text "$2"; }
 
 # ---------------------------------------------------------------------------
@@ -677,18 +677,102 @@ case_overwrite_answer() {
 }
 
 # ---------------------------------------------------------------------------
+# A run that fails before its first output text.
+
+# write_early_failure KIND PATH: an input that fails before any RINEX text
+# is made; prints the first line of its message.
+write_early_failure() {
+    case $1 in
+        empty) : >"$2" ;;
+        # still compressed, and a plain RINEX file: no version line
+        gzip) gzip -nc "$T/compact" >"$2" ;;
+        rinex) cp "$T/rinex" "$2" ;;
+        # the input ends after the version line
+        version_only) head -n 1 "$T/compact" >"$2" ;;
+        # a program line of 300 characters
+        long_line) { head -n 1 "$T/compact"; printf '%300s\n' x; tail -n +3 "$T/compact"; } >"$2" ;;
+        # reading the own memory at offset 0 fails (EIO)
+        read_error) ln -s /proc/self/mem "$2" ;;
+        *) fail "no input kind $1"; return ;;
+    esac
+    case $1 in
+        empty | gzip | rinex) echo "ERROR : version of the format is not valid." ;;
+        version_only) echo "ERROR : The file seems to be trancated in the middle." ;;
+        long_line) echo "ERROR at line 2 : null character is found in the line or the line is too long (>256) at line." ;;
+        read_error) echo "ERROR : can't read the input : Input/output error" ;;
+    esac
+}
+
+case_early_failure_keeps_output() {
+    # The output file is emptied only when its first text is written: a run
+    # that fails before that leaves an existing file byte for byte as it was
+    # (replaced with -f or with the answer "y") and leaves no new file.
+    local kind setup first
+    for kind in empty gzip rinex version_only long_line read_error; do
+        for setup in new forced answered; do
+            trace="$kind input, $setup output"
+            fresh
+            first=$(write_early_failure "$kind" x.98d)
+            case $setup in
+                new) run "$(answer $'y\n')" x.98d ;;
+                forced) cp "$T/old" x.98o; run "$(answer $'n\n')" -f x.98d ;;
+                answered) cp "$T/old" x.98o; run "$(answer $'y\n')" x.98d ;;
+            esac
+            expect_status 1
+            expect_stdout ""
+            if [[ $setup == answered ]]; then
+                question_text x.98o >"$T/expected"
+                echo "$first" >>"$T/expected"
+            else
+                echo "$first" >"$T/expected"
+            fi
+            head -n 1 "$T/stderr" >"$T/first"
+            same_bytes "stderr's first line" "$T/expected" "$T/first"
+            if [[ $setup == new ]]; then
+                expect_files x.98d
+            else
+                expect_file_old x.98o
+                expect_files x.98d x.98o
+            fi
+        done
+    done
+}
+
+case_late_failure_keeps_complete_epochs() {
+    # Once text has been written a failure keeps it: the file holds the
+    # header and every complete epoch, and nothing of what it held before.
+    # The third epoch here ends after its clock line (error 8).
+    local setup
+    for setup in new forced; do
+        trace="cut third epoch, $setup output"
+        fresh
+        { cat "$T/compact"; printf '%s\n' '                6' ''; } >x.98d
+        [[ $setup == new ]] || cp "$T/old" x.98o
+        run /dev/null -f x.98d
+        expect_status 1
+        expect_stdout ""
+        head -n 1 "$T/stderr" >"$T/first"
+        echo "ERROR : The file seems to be trancated in the middle." >"$T/expected"
+        same_bytes "stderr's first line" "$T/expected" "$T/first"
+        expect_file_rinex x.98o
+        expect_files x.98d x.98o
+    done
+}
+
+# ---------------------------------------------------------------------------
 # Failures of the output.
 
 case_output_cannot_be_created() {
     # A directory stands where the output file should be made (this fails
-    # for root too): asked and answered "y", or forced.
+    # for root too): asked and answered "y", or forced. The input is still
+    # compressed: that it is never read shows in the message.
     trace="directory x.98o, answer y"
     mkdir x.98o
-    cp "$T/compact" x.98d
+    gzip -nc "$T/compact" >x.98d
     run "$(answer $'y\n')" x.98d
     expect_status 1
     expect_stdout ""
-    expect_stderr_of question_then_cannot_create x.98o
+    expect_stderr_of question_then_cannot_create x.98o 'Is a directory'
     [[ -d x.98o && -z $(ls -A x.98o) ]] || fail "directory x.98o changed"
     expect_files x.98d x.98o
 
@@ -696,7 +780,7 @@ case_output_cannot_be_created() {
     run /dev/null -f x.98d
     expect_status 1
     expect_stdout ""
-    expect_stderr_of cannot_create_text x.98o
+    expect_stderr_of cannot_create_text x.98o 'Is a directory'
     expect_files x.98d x.98o
 
     trace="directory x.98o, answer n"
@@ -714,9 +798,47 @@ case_output_cannot_be_created() {
     (cd /proc && "$BIN" "$W/x.98d" </dev/null >"$T/stdout" 2>"$T/stderr") || status=$?
     expect_status 1
     expect_stdout ""
-    expect_stderr_of cannot_create_text x.98o
+    expect_stderr_of cannot_create_text x.98o 'No such file or directory'
     [[ ! -e /proc/x.98o ]] || fail "/proc/x.98o exists"
     expect_files x.98d
+
+    # A folder without write permission, and an existing file without it.
+    # Permission bits do not stop root: as root the program runs as the user
+    # nobody, and the rows are skipped where that user cannot run it.
+    fresh
+    local -a as_user=()
+    if [[ $EUID -eq 0 ]]; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod o+x "$ROOT" "$T" "$W"
+        status=0
+        "${as_user[@]}" "$BIN" -h </dev/null >/dev/null 2>&1 || status=$?
+        if [[ $status != 1 ]]; then
+            echo "note: read-only folder rows skipped: root ignores permission bits and" \
+                "the user nobody cannot run $BIN" >&2
+            return
+        fi
+    fi
+    mkdir ro
+    gzip -nc "$T/compact" >x.98d
+    chmod 555 ro
+    trace="read-only folder"
+    status=0
+    (cd ro && "${as_user[@]}" "$BIN" -f ../x.98d </dev/null >"$T/stdout" 2>"$T/stderr") || status=$?
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of cannot_create_text x.98o 'Permission denied'
+    [[ -z $(ls -A ro) ]] || fail "files made in the read-only folder: $(ls -A ro)"
+
+    trace="read-only file, answer y"
+    chmod 755 ro
+    cp "$T/old" ro/x.98o
+    chmod 444 ro/x.98o
+    status=0
+    (cd ro && "${as_user[@]}" "$BIN" ../x.98d <"$(answer $'y\n')" >"$T/stdout" 2>"$T/stderr") || status=$?
+    expect_status 1
+    expect_stdout ""
+    expect_stderr_of question_then_cannot_create x.98o 'Permission denied'
+    expect_file_old ro/x.98o
 }
 
 case_write_to_full_device() {
