@@ -4,9 +4,13 @@
 #include <csignal>
 
 int main(int argc, char** argv) {
-    // A closed pipe must end the run with a message and status 1, not with a
-    // silent signal: the write then fails with EPIPE and error_exit reports it.
+#ifdef SIGPIPE
+    // A write to a closed pipe fails with EPIPE instead of ending the run
+    // wherever it happens: a closed standard error (the overwrite question, a
+    // message) must not end it. A closed standard output still ends it by
+    // SIGPIPE, raised where the output's write fails (output.cpp).
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     parse_args(argc, argv);
     read_header();
     convert_body();

@@ -9,10 +9,13 @@
 // An output file named on the command line is opened without emptying it and
 // is emptied only just before the first text is written: a run that fails
 // before that (an input that is no compact file at all) leaves an existing
-// file as it was, and one that this run made is removed again.
+// file as it was, and one that this run made is removed again. A write that
+// finds the pipe on standard output closed ends the run by SIGPIPE, as any
+// filter ends when its reader stops early.
 #include "test_hooks.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,11 +44,30 @@ bool empty_held_file() {
     return true;
 }
 
+#ifdef SIGPIPE
+// The reader of standard output has gone. main() ignores SIGPIPE so that a
+// closed standard error never ends the run; here the signal gets its default
+// action back and ends the process, with no message, the shell's status 141.
+void end_by_broken_pipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+    raise(SIGPIPE);
+    // Not reached; should the signal not end the process, the failed write
+    // is reported like any other.
+}
+#endif
+
 bool write_all(const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = write(output_fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
+#ifdef SIGPIPE
+            if (errno == EPIPE) end_by_broken_pipe();
+#endif
             return false;
         }
         if (n == 0) {

@@ -196,7 +196,9 @@ void hold_output_file(const char* name, bool created);
 void abandon_output();
 /*! finish_output() : the end of a conversion: writes everything complete,
  *  empties an output file that got no text at all, closes the descriptor;
- *  error 23 on failure. */
+ *  error 23 on failure. A write that finds standard output a closed pipe
+ *  (EPIPE), here and in every flush, ends the process by SIGPIPE instead,
+ *  without a message. */
 void finish_output();
 
 // ---------------------------------------------------------------------------

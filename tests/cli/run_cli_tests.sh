@@ -875,24 +875,54 @@ case_write_to_full_device() {
 }
 
 case_write_to_closed_pipe() {
+    # A reader that stops early ends the program as it ends any filter: by
+    # SIGPIPE (status 141), with no message, whether standard output was
+    # given ("-" or no file name) or is ignored or blocked by the parent.
     write_big_compact "$T/big"
+    head -c 100 "$T/rinex" >"$T/first100"
     local -a rows=("" "- big.98d")
     local row
     local -a statuses
     for row in "${rows[@]}"; do
-        trace="vorlanx $row | head -c 1"
+        trace="vorlanx $row | head -c 100"
         fresh
         cp "$T/big" big.98d
         statuses=(0 0)
         # shellcheck disable=SC2086
-        "$BIN" $row <"$T/big" 2>"$T/stderr" | head -c 1 >"$T/stdout" || statuses=("${PIPESTATUS[@]}")
+        "$BIN" $row <"$T/big" 2>"$T/stderr" | head -c 100 >"$T/stdout" || statuses=("${PIPESTATUS[@]}")
         status=${statuses[0]}
-        expect_status 1
+        expect_status 141
         [[ ${statuses[1]} == 0 ]] || fail "head ended with ${statuses[1]}"
-        expect_stdout " "
-        expect_stderr_of cannot_write_text 'Broken pipe'
+        same_bytes stdout "$T/first100" "$T/stdout"
+        expect_stderr ""
         expect_files big.98d
     done
+
+    trace="vorlanx | head -c 100, SIGPIPE ignored by the shell"
+    statuses=(0 0)
+    (trap '' PIPE && "$BIN" <"$T/big" 2>"$T/stderr" | head -c 100 >"$T/stdout") || statuses=("${PIPESTATUS[@]}")
+    status=${statuses[0]}
+    expect_status 141
+    expect_stderr ""
+
+    # A parent may start the program with SIGPIPE blocked.
+    if command -v python3 >/dev/null; then
+        trace="vorlanx | head -c 100, SIGPIPE blocked"
+        status=0
+        python3 -c '
+import os, signal, subprocess, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGPIPE])
+with open(sys.argv[2], "rb") as big, open(sys.argv[3], "wb") as err:
+    p = subprocess.Popen([sys.argv[1]], stdin=big, stdout=subprocess.PIPE, stderr=err)
+    p.stdout.read(100)
+    p.stdout.close()
+    sys.exit(128 - p.wait())
+' "$BIN" "$T/big" "$T/stderr" || status=$?
+        expect_status 141
+        expect_stderr ""
+    else
+        echo "note: python3 is missing; the row with SIGPIPE blocked is skipped" >&2
+    fi
 }
 
 # ---------------------------------------------------------------------------
