@@ -760,6 +760,88 @@ case_late_failure_keeps_complete_epochs() {
 }
 
 # ---------------------------------------------------------------------------
+# The README's recipes for converting a folder, run as written.
+
+# expect_named WHAT FILE: stderr names FILE as failed exactly once.
+expect_named() {
+    local count
+    count=$(grep -cxF "vorlanx: failed: $2" "$T/stderr" || true)
+    [[ $count == 1 ]] || fail "$1: stderr names $2 as failed $count times"
+}
+
+case_readme_folder_recipes() {
+    # The code blocks of "Converting a folder": a loop, a parallel run and a
+    # parallel run of compressed files. In data/ lie good files (one with a
+    # blank in its name) and one cut in its second epoch (error 8); of the
+    # compressed ones also one whose gzip check sum is wrong, which only the
+    # decompression notices. Each failure must be named, the good files
+    # converted.
+    local readme=$HERE/../../README.md n
+    awk -v dir="$T" '
+        /^### Converting a folder/ { on = 1; next }
+        on && /^##/ { exit }
+        on && /^```/ { if (block) block = 0; else { block = 1; ++n }; next }
+        on && block { print > (dir "/recipe" n ".sh") }
+        END { print n + 0 }' "$readme" >"$T/count"
+    n=$(cat "$T/count")
+    [[ $n == 3 ]] || { fail "README's Converting a folder holds $n code blocks, expected 3"; return; }
+    mkdir "$T/bin"
+    ln -s "$BIN" "$T/bin/vorlanx"
+    head -n -1 "$T/compact" >"$T/cut"
+
+    local recipe kind f
+    for recipe in "$T"/recipe*.sh; do
+        if grep -q 'gzip -dc' "$recipe"; then kind=compressed
+        elif grep -q xargs "$recipe"; then kind=parallel
+        elif grep -q 'for f in' "$recipe"; then kind=loop
+        else fail "$(basename "$recipe") is no recipe known here"; continue
+        fi
+        trace="README recipe: $kind"
+        fresh
+        mkdir data
+        for f in good1 "my site" good2; do cp "$T/compact" "data/$f.24d"; done
+        cp "$T/cut" data/bad.24d
+        for f in data/*.24d; do gzip -nc "$f" >"$f.gz"; done
+        gzip -nc "$T/compact" >data/crc.24d.gz
+        # the first byte of the CRC-32, eight bytes before the end
+        printf '\xff' | dd of=data/crc.24d.gz bs=1 seek=$(($(stat -c %s data/crc.24d.gz) - 8)) \
+            conv=notrunc status=none
+        status=0
+        PATH="$T/bin:$PATH" bash "$recipe" </dev/null >"$T/stdout" 2>"$T/stderr" || status=$?
+        expect_stdout ""
+        case $kind in
+            loop | parallel)
+                expect_named "$kind" data/bad.24d
+                grep -qxF "ERROR : The file seems to be trancated in the middle." "$T/stderr" ||
+                    fail "$kind: the program's message is missing"
+                n=$(grep -c 'failed: ' "$T/stderr" || true)
+                [[ $n == 1 ]] || fail "$kind: $n files named as failed, expected 1"
+                for f in good1 "my site" good2; do expect_file_rinex "$f.24o"; done
+                expect_files data bad.24o good1.24o good2.24o "my site.24o"
+                ;;
+            compressed)
+                expect_named "$kind" data/bad.24d.gz
+                expect_named "$kind" data/crc.24d.gz
+                n=$(grep -c 'failed: ' "$T/stderr" || true)
+                [[ $n == 2 ]] || fail "$kind: $n files named as failed, expected 2"
+                for f in good1 "my site" good2; do expect_file_rinex "data/$f.24o"; done
+                [[ ! -e data/bad.24o && ! -e data/crc.24o ]] || fail "$kind: a failed output is left"
+                expect_files data
+                ;;
+        esac
+        case $kind in
+            loop)
+                expect_status 0
+                printf '%s\n' 'vorlanx: 1 file(s) failed:' '    data/bad.24d' >"$T/expected"
+                tail -n 2 "$T/stderr" >"$T/summary"
+                same_bytes "the summary" "$T/expected" "$T/summary"
+                ;;
+            parallel | compressed) expect_status 123 ;;
+        esac
+    done
+}
+
+# ---------------------------------------------------------------------------
 # Failures of the output.
 
 case_output_cannot_be_created() {
