@@ -14,24 +14,55 @@ namespace {
 
 constexpr int32_t OBS_BASE = 1000;
 
-// The digit words below are built in the memory order of a little-endian
-// machine, which every supported platform is.
-static_assert(std::endian::native == std::endian::little, "digit words assume little-endian order");
+// Text words: two, four or eight characters in one integer, the first
+// character in the lowest byte and each next one a byte higher, on every
+// machine. The digit arithmetic below works on such words alone; only their
+// loads from and stores to memory depend on the machine's byte order. On a
+// little-endian machine a word is the memory as it stands and the helpers
+// are plain copies; on a big-endian one they swap the bytes (s390x has
+// load and store instructions that do so on the way).
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "text words are defined for little-endian and big-endian machines");
+
+constexpr bool SWAP_BYTES = std::endian::native == std::endian::big;
+
+inline uint16_t text_order(uint16_t word) { return SWAP_BYTES ? __builtin_bswap16(word) : word; }
+inline uint32_t text_order(uint32_t word) { return SWAP_BYTES ? __builtin_bswap32(word) : word; }
+inline uint64_t text_order(uint64_t word) { return SWAP_BYTES ? __builtin_bswap64(word) : word; }
+
+inline uint16_t load_text16(const char* p) {
+    uint16_t word;
+    std::memcpy(&word, p, 2);
+    return text_order(word);
+}
+
+inline uint64_t load_text64(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return text_order(word);
+}
+
+inline void store_text32(char* p, uint32_t word) {
+    word = text_order(word);
+    std::memcpy(p, &word, 4);
+}
+
+inline void store_text64(char* p, uint64_t word) {
+    word = text_order(word);
+    std::memcpy(p, &word, 8);
+}
 
 constexpr char DIGIT_PAIRS[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline uint64_t digit_pair(uint32_t value) {
-    uint16_t pair;
-    std::memcpy(&pair, DIGIT_PAIRS + 2 * value, 2);
-    return pair;
-}
+// The two digits of value < 100 as a text word.
+inline uint64_t digit_pair(uint32_t value) { return load_text16(DIGIT_PAIRS + 2 * value); }
 
-// The eight decimal digits of value < 10^8 as characters, most significant
-// first in memory order: four pairs from the table, found by two independent
-// rounds of division.
+// The eight decimal digits of value < 10^8 as a text word, most significant
+// first: four pairs from the table, found by two independent rounds of
+// division.
 inline uint64_t eight_digits(uint32_t value) {
     uint32_t high = value / 10000;
     uint32_t low = value % 10000;
@@ -61,7 +92,7 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
         uint32_t mask = (uint32_t{1} << (8 * zeros)) - 1;
         text4 = (text4 & ~mask) | (0x20202020u & mask);
         std::memcpy(p, "      ", 6);
-        std::memcpy(p + 6, &text4, 4);
+        store_text32(p + 6, text4);
         if (negative) p[5 + zeros] = '-';
         return;
     }
@@ -74,11 +105,11 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
         text = (text & ~mask) | (BLANKS & mask);
         p[0] = ' ';
         p[1] = ' ';
-        std::memcpy(p + 2, &text, 8);
+        store_text64(p + 2, text);
         if (negative) p[1 + zeros] = '-';
         return;
     }
-    std::memcpy(p + 2, &text, 8);
+    store_text64(p + 2, text);
     if (high >= 10) {
         std::memcpy(p, DIGIT_PAIRS + 2 * high, 2);
     } else {
@@ -87,8 +118,8 @@ inline void put_whole_part(char* p, uint32_t whole, bool negative) {
     }
 }
 
-// The number of decimal digits at the start of the 8 characters in `word`
-// (memory order), 0 to 8. A byte b is a digit when b ^ 0x30 is below 10; the
+// The number of decimal digits at the start of the 8 characters of the text
+// word `word`, 0 to 8. A byte b is a digit when b ^ 0x30 is below 10; the
 // first other byte sets its top bit in one of the two terms, and the bytes
 // before it, all digits, carry nothing into it.
 inline unsigned leading_digits(uint64_t word) {
@@ -97,7 +128,7 @@ inline unsigned leading_digits(uint64_t word) {
     return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) / 8;
 }
 
-// The value of 8 decimal digit characters in memory order; NUL bytes in
+// The value of the 8 decimal digit characters of a text word; NUL bytes in
 // front of them count as leading zeros. The first character of the text is
 // the lowest byte of the word, so each step folds neighbouring lanes with the
 // lower lane as the more significant one:
@@ -212,8 +243,7 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
         s += negative ? 1 : 0;
         char* digits = s;
         uint64_t value = 0;
-        uint64_t word;
-        std::memcpy(&word, s, 8);
+        uint64_t word = load_text64(s);
         unsigned count8 = leading_digits(word);
         // The shift drops the bytes after the digits and moves the digits to
         // the top of the word, the end of the eight characters: the bytes that
