@@ -7,24 +7,23 @@
 // fault of the files is reported first; every other file just reads fd 0 and
 // writes fd 1. The output file is opened without being emptied: output.cpp
 // empties it when the first text is written.
+#include "platform.h"
 #include "vorlanx.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// The base name is what follows the last directory separator. The backslash
-// is the format's own separator; "/" is this platform's, so that the output
+// The base name is what follows the last directory separator, and a drive
+// (Windows' "C:") when there is none. The backslash is the format's own
+// separator; "/" is the POSIX one and Windows takes both, so that the output
 // always lands in the current directory, never where the input name points.
 const char* base_name(const char* name) {
-    const char* base = name;
-    for (const char* p = name; *p != '\0'; ++p)
+    const char* base = name + drive_length(name);
+    for (const char* p = base; *p != '\0'; ++p)
         if (*p == '\\' || *p == '/') base = p + 1;
     return base;
 }
@@ -43,35 +42,13 @@ bool follows_naming_convention(const char* base) {
 bool answer_is_yes() {
     char answer[256];
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, answer, sizeof answer);
-        if (n < 0 && errno == EINTR) continue;
+        ptrdiff_t n = read_block(STDIN_FD, answer, sizeof answer);
         if (n <= 0) return false;
-        for (ssize_t i = 0; i < n; ++i) {
+        for (ptrdiff_t i = 0; i < n; ++i) {
             if (answer[i] == '\r') continue;
             return answer[i] == 'y';
         }
     }
-}
-
-// Opens `name` on a descriptor above the standard ones: when the program was
-// started with standard input or output closed, open() would hand out 0 or 1,
-// and the reopening of the standard streams below would then undo itself.
-int open_above_standard(const char* name, int flags, mode_t mode = 0) {
-    int fd = open(name, flags | O_CLOEXEC, mode);
-    if (fd < 0 || fd > STDERR_FILENO) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    return moved;
-}
-
-// Opens the output file for writing, creating it when it is not there, and
-// tells in `created` whether this run made it. An existing file keeps its
-// content; a name that exists as a link is opened through it.
-int open_output_file(const char* name, bool* created) {
-    int fd = open_above_standard(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    *created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open_above_standard(name, O_WRONLY | O_CREAT, 0666);
-    return fd;
 }
 
 }  // namespace
@@ -100,9 +77,10 @@ void parse_args(int argc, char** argv) {
     const char* base = base_name(input_name);
     if (!follows_naming_convention(base)) error_exit(ERR_FILE_NAME, input_name);
 
-    int input = open_above_standard(input_name, O_RDONLY);
-    struct stat input_stat {};
-    if (input < 0 || fstat(input, &input_stat) != 0 || S_ISDIR(input_stat.st_mode))
+    int input = open_input_file(input_name);
+    if (input < 0) error_exit(ERR_OPEN_INPUT, input_name);
+    FileKind input_kind = descriptor_kind(input);
+    if (input_kind == FileKind::none || input_kind == FileKind::directory)
         error_exit(ERR_OPEN_INPUT, input_name);
 
     if (!to_stdout) {
@@ -112,8 +90,7 @@ void parse_args(int argc, char** argv) {
         std::memcpy(output_name, base, length + 1);
         output_name[length - 1] = 'o';
 
-        struct stat output_stat {};
-        if (!force && stat(output_name, &output_stat) == 0) {
+        if (!force && file_exists(output_name)) {
             char question[LINE_SIZE + 64];
             size_t n = 0;
             for (const char* part : {"The file ", static_cast<const char*>(output_name),
@@ -122,22 +99,22 @@ void parse_args(int argc, char** argv) {
                 std::memcpy(question + n, part, part_length);
                 n += part_length;
             }
-            ssize_t ignored = write(STDERR_FILENO, question, n);
-            (void)ignored;
+            write_text(STDERR_FD, question, n);
             if (!answer_is_yes()) std::exit(0);
         }
         bool created = false;
         int output = open_output_file(output_name, &created);
         if (output < 0) error_exit(ERR_CREATE_OUTPUT, output_name);
-        if (dup2(output, STDOUT_FILENO) < 0) {
+        if (!put_on_descriptor(output, STDOUT_FD)) {
             int cause = errno;
-            if (created) unlink(output_name);
+            close_descriptor(output);  // a file still open cannot be removed on every system
+            if (created) remove_file(output_name);
             errno = cause;
             error_exit(ERR_CREATE_OUTPUT, output_name);
         }
-        close(output);
+        close_descriptor(output);
         hold_output_file(output_name, created);
     }
-    if (dup2(input, STDIN_FILENO) < 0) error_exit(ERR_OPEN_INPUT, input_name);
-    close(input);
+    if (!put_on_descriptor(input, STDIN_FD)) error_exit(ERR_OPEN_INPUT, input_name);
+    close_descriptor(input);
 }

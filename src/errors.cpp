@@ -2,14 +2,13 @@
 //
 // All texts stand here so that their exact wording can be checked at a glance;
 // users and their scripts match on them. Each message line goes to standard
-// error in one write(2), unbuffered, after everything complete has been
+// error in one write, unbuffered, after everything complete has been
 // written to standard output.
+#include "platform.h"
 #include "vorlanx.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -21,12 +20,7 @@ struct MessageLine {
 };
 
 void flush_line(MessageLine& line) {
-    size_t done = 0;
-    while (done < line.length) {
-        ssize_t n = write(STDERR_FILENO, line.text + done, line.length - done);
-        if (n <= 0) break;  // nothing more can be done about a failing stderr
-        done += static_cast<size_t>(n);
-    }
+    write_text(STDERR_FD, line.text, line.length);  // nothing can be done about a failing stderr
     line.length = 0;
 }
 
@@ -158,7 +152,7 @@ void write_message(int16_t code, const char* text, int cause) {
         append(line, "ERROR : can't create ");
         append(line, text);
         append(line, " : ");
-        append(line, std::strerror(cause));
+        append(line, system_error_text(cause));
         append(line, "\n");
         flush_line(line);
         break;
@@ -188,6 +182,6 @@ void error_exit(int16_t code, const char* text) {
     int write_cause = errno;
     abandon_output();
     write_message(code, text, cause);
-    if (!flushed) write_message(ERR_WRITE, std::strerror(write_cause), write_cause);
+    if (!flushed) write_message(ERR_WRITE, system_error_text(write_cause), write_cause);
     std::exit(1);
 }

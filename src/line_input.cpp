@@ -1,16 +1,16 @@
 // line_input.cpp - the compact text as a stream of lines.
 //
-// Standard input is read in large blocks with read(2). Each block is cleaned
+// Standard input is read in large blocks, as raw bytes. Each block is cleaned
 // as it arrives, never a byte at a time: every carriage return is dropped, so
 // CR LF files read like LF files, and the first 0x1A byte ends the input for
 // good. The readers then take whole lines out of the block with memchr and
 // copy them into the caller's LINE_SIZE buffer; a line that crosses the end of
 // a block is copied in two pieces.
+#include "platform.h"
 #include "test_hooks.h"
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -30,7 +30,7 @@ bool mem_fail_at_end = false;
 
 // Takes the next raw block from the source. Returns the byte count, 0 at the
 // end of the input, -1 with errno set on a read error.
-ssize_t read_raw_block() {
+ptrdiff_t read_raw_block() {
     if (mem_data != nullptr) {
         if (mem_left == 0) {
             if (mem_fail_at_end) {
@@ -43,12 +43,9 @@ ssize_t read_raw_block() {
         std::memcpy(in_block, mem_data, n);
         mem_data += n;
         mem_left -= n;
-        return static_cast<ssize_t>(n);
+        return static_cast<ptrdiff_t>(n);
     }
-    for (;;) {
-        ssize_t n = read(STDIN_FILENO, in_block, IN_BLOCK_SIZE);
-        if (n >= 0 || errno != EINTR) return n;
-    }
+    return read_block(STDIN_FD, in_block, IN_BLOCK_SIZE);
 }
 
 // Drops the carriage returns of in_block[0, length) in place; returns the
@@ -76,7 +73,7 @@ size_t drop_carriage_returns(size_t length) {
 bool fill_block() {
     while (in_pos >= in_len) {
         if (in_ended || in_errno != 0) return false;
-        ssize_t n = read_raw_block();
+        ptrdiff_t n = read_raw_block();
         in_pos = 0;
         in_len = 0;
         if (n < 0) {
@@ -162,7 +159,7 @@ bool read_optional_line(char* buf) {
     ++line_number;
     PlainLine got = read_plain_line(buf);
     if (got == PlainLine::none) {
-        if (in_errno != 0) error_exit(ERR_READ, std::strerror(in_errno));
+        if (in_errno != 0) error_exit(ERR_READ, system_error_text(in_errno));
         return false;
     }
     if (got == PlainLine::too_long) error_exit(ERR_LINE_TOO_LONG, buf);

@@ -12,13 +12,11 @@
 // file as it was, and one that this run made is removed again. A write that
 // finds the pipe on standard output closed ends the run by SIGPIPE, as any
 // filter ends when its reader stops early.
+#include "platform.h"
 #include "test_hooks.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,7 +25,7 @@ static_assert(OUTPUT_SIZE >= 4 * OUT_BUF_SIZE, "room for an epoch beside complet
 
 char output[OUTPUT_SIZE];
 size_t complete = 0;      // bytes of `output` that are complete and not yet written
-int output_fd = STDOUT_FILENO;
+int output_fd = STDOUT_FD;
 bool output_failed = false;
 
 // The output file while nothing has been written to it: `existing` still
@@ -39,45 +37,18 @@ char held_name[LINE_SIZE];
 
 // The first text is about to be written: the file's old content goes.
 bool empty_held_file() {
-    if (ftruncate(output_fd, 0) != 0) return false;
+    if (!empty_file(output_fd)) return false;
     held_file = HeldFile::none;
     return true;
 }
 
-#ifdef SIGPIPE
-// The reader of standard output has gone. main() ignores SIGPIPE so that a
-// closed standard error never ends the run; here the signal gets its default
-// action back and ends the process, with no message, the shell's status 141.
-void end_by_broken_pipe() {
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
-    raise(SIGPIPE);
-    // Not reached; should the signal not end the process, the failed write
-    // is reported like any other.
-}
-#endif
-
+// Writes complete text to the output. A closed pipe on standard output ends
+// the run there (end_by_broken_pipe); start_platform() has SIGPIPE ignored
+// so that a closed standard error never ends it.
 bool write_all(const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(output_fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-#ifdef SIGPIPE
-            if (errno == EPIPE) end_by_broken_pipe();
-#endif
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (write_text(output_fd, data, size)) return true;
+    if (errno == EPIPE) end_by_broken_pipe();
+    return false;
 }
 
 }  // namespace
@@ -98,15 +69,15 @@ bool flush_output_quietly() {
 }
 
 void flush_output() {
-    if (!flush_output_quietly()) error_exit(ERR_WRITE, std::strerror(errno));
+    if (!flush_output_quietly()) error_exit(ERR_WRITE, system_error_text(errno));
 }
 
 void hold_output_file(const char* name, bool created) {
-    struct stat file {};
     held_file = HeldFile::none;
     // Only a regular file is emptied or removed; a device or a pipe under
     // the output name is written as it is.
-    if (fstat(output_fd, &file) == 0 && !S_ISREG(file.st_mode)) return;
+    FileKind kind = descriptor_kind(output_fd);
+    if (kind != FileKind::none && kind != FileKind::regular) return;
     held_file = HeldFile::existing;
     size_t length = std::strlen(name);
     if (created && length < sizeof held_name) {
@@ -119,18 +90,15 @@ void abandon_output() {
     if (held_file != HeldFile::created) return;
     held_file = HeldFile::none;
     // Only the file this run made goes, not one that has since taken its name.
-    struct stat made {};
-    struct stat named {};
-    if (fstat(output_fd, &made) == 0 && lstat(held_name, &named) == 0 &&
-        made.st_dev == named.st_dev && made.st_ino == named.st_ino)
-        unlink(held_name);
+    remove_made_file(output_fd, held_name);
 }
 
 void finish_output() {
     flush_output();
     // A conversion that wrote no text at all still replaces the file.
-    if (held_file != HeldFile::none && !empty_held_file()) error_exit(ERR_WRITE, std::strerror(errno));
-    if (close(output_fd) != 0) error_exit(ERR_WRITE, std::strerror(errno));
+    if (held_file != HeldFile::none && !empty_held_file())
+        error_exit(ERR_WRITE, system_error_text(errno));
+    if (!close_descriptor(output_fd)) error_exit(ERR_WRITE, system_error_text(errno));
 }
 
 void begin_epoch_output() {
