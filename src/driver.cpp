@@ -24,14 +24,14 @@ int16_t clock_order = 0;
 int16_t clock_arc_order = 0;
 
 namespace {
-DataArc arc_tables[2][MAX_SAT][MAX_TYPE];
+DataArc arc_tables[2][MAX_SAT * MAX_TYPE];
 char flag_tables[2][MAX_SAT][FLAG_SIZE];
 }  // namespace
 
 char data_buf[DATA_LINE_SIZE + 8];
 
-DataArc (*cur_arcs)[MAX_TYPE] = arc_tables[0];
-DataArc (*prev_arcs)[MAX_TYPE] = arc_tables[1];
+DataArc* cur_arcs = arc_tables[0];
+DataArc* prev_arcs = arc_tables[1];
 char (*cur_flags)[FLAG_SIZE] = flag_tables[0];
 char (*prev_flags)[FLAG_SIZE] = flag_tables[1];
 

@@ -321,8 +321,8 @@ void decode_data(const int16_t* slots) {
     char flag_text[FLAG_SIZE];
     for (int i = 0; i < sat_count; ++i) {
         const int16_t slot = slots[i];
-        DataArc* row = cur_arcs[i];
-        const DataArc* prev_row = slot >= 0 ? prev_arcs[slot] : nullptr;
+        DataArc* row = arc_row(cur_arcs, i);
+        const DataArc* prev_row = slot >= 0 ? arc_row(prev_arcs, slot) : nullptr;
         read_data_line(row, prev_row, slot, flag_text);
 
         // A new satellite's flags are its flag text, padded to two blanks per

@@ -87,10 +87,19 @@ extern int16_t clock_arc_order;
 // the end of an epoch swaps the two tables instead of copying them: every row
 // of the current table is rewritten before it is read, so the stale contents
 // that the swap leaves there are never seen.
-extern DataArc (*cur_arcs)[MAX_TYPE];
-extern DataArc (*prev_arcs)[MAX_TYPE];
+//
+// The arcs of satellite i are the row of type_count entries at
+// i * type_count (arc_row): the rows of the types in use lie side by side,
+// as few cache lines and pages as the epoch needs, however many types the
+// tables could hold. type_count changes only in the header and in event
+// records, after which every satellite starts new arcs, so a previous row
+// is always read with the stride it was written with.
+extern DataArc* cur_arcs;   // MAX_SAT * MAX_TYPE entries
+extern DataArc* prev_arcs;
 extern char (*cur_flags)[FLAG_SIZE];
 extern char (*prev_flags)[FLAG_SIZE];
+
+inline DataArc* arc_row(DataArc* table, int satellite) { return table + satellite * type_count; }
 
 // The data line being decoded. It keeps its content from one data line to
 // the next: a missing data line is reported with what the buffer last held.
