@@ -2,11 +2,14 @@
 # install_check.sh - "cmake --install" must put the program and its manual
 # page where users look for them, and the installed program must run.
 #
-# usage: install_check.sh CMAKE BUILD_DIR PREFIX
+# usage: install_check.sh CMAKE BUILD_DIR PREFIX [EMULATOR...]
+# EMULATOR, with its options, runs the installed program of a cross build.
 set -u
 cmake=$1
 build=$2
 prefix=$3
+shift 3
+emulator=("$@")
 
 rm -rf "$prefix"
 if ! log=$("$cmake" --install "$build" --prefix "$prefix" 2>&1); then
@@ -24,7 +27,7 @@ done
 if [ -f "$prefix/bin/vorlanx" ]; then
     [ -x "$prefix/bin/vorlanx" ] || { echo "FAIL: $prefix/bin/vorlanx is not executable"; failures=$((failures + 1)); }
     # The help text names the program as it was started and ends with status 1.
-    help=$("$prefix/bin/vorlanx" -h 2>&1 >/dev/null)
+    help=$("${emulator[@]}" "$prefix/bin/vorlanx" -h 2>&1 >/dev/null)
     status=$?
     if [ "$status" -ne 1 ] || [ "${help%%$'\n'*}" != "Usage: $prefix/bin/vorlanx [file] [-] [-f] [-h]" ]; then
         echo "FAIL: the installed vorlanx -h gave status $status and:"
