@@ -11,10 +11,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <winerror.h>
 
 namespace {
 
@@ -26,12 +28,29 @@ char expanded[2 * TEXT_PIECE];
 // The runtime's read and write take an unsigned int count.
 constexpr size_t MAX_COUNT = 1u << 30;
 
+// After a failed write: whether `fd` is a pipe whose reader has gone. The
+// runtime calls that an invalid argument; the system's own code says "the
+// pipe is being closed" (under wine "no process is on the other end"), and
+// wine reports a write that the reader's end cut short with no code at all.
+bool reader_has_gone(int fd) {
+    unsigned long cause = _doserrno;
+    if (cause == ERROR_NO_DATA || cause == ERROR_PIPE_NOT_CONNECTED || cause == ERROR_BROKEN_PIPE)
+        return true;
+    int failure = errno;
+    struct _stat64 file {};
+    bool cut_short = failure == EINVAL && cause == 0 && _fstat64(fd, &file) == 0 &&
+                     (file.st_mode & _S_IFMT) == _S_IFIFO;
+    errno = failure;
+    return cut_short;
+}
+
 bool write_bytes(int fd, const char* data, size_t size) {
     while (size > 0) {
         unsigned int count = static_cast<unsigned int>(size < MAX_COUNT ? size : MAX_COUNT);
         int n = _write(fd, data, count);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (reader_has_gone(fd)) errno = EPIPE;
             return false;
         }
         if (n == 0) {

@@ -7,6 +7,16 @@
 # -1.000 for G02). The header labels are padded to 80 columns as in real
 # files; the RINEX header has them without trailing blanks.
 
+# The system the program was built for, from CMake (VORLANX_TARGET_SYSTEM;
+# Linux when unset). A Windows build writes every newline as CR LF.
+TARGET_SYSTEM=${VORLANX_TARGET_SYSTEM:-Linux}
+on_windows() { [[ $TARGET_SYSTEM == Windows ]]; }
+
+# as_written FILE: FILE, written with LF, gets the program's line ends.
+as_written() {
+    if on_windows; then sed -i -z 's/\n/\r\n/g' "$1"; fi
+}
+
 write_compact() {  # $1: path of the file to write
     {
         printf '%-60s%s\n' '1.0                 COMPACT RINEX FORMAT' 'CRINEX VERS   / TYPE'

@@ -13,6 +13,14 @@
 # A case runs with errexit on: a command that fails where no check expects it
 # ends the case as failed, naming the command. A run of the program that may
 # fail keeps its status in $status for the checks.
+#
+# The system the program was built for comes from CMake in
+# VORLANX_TARGET_SYSTEM (Linux when unset). A Windows build runs under wine
+# (VORLANX is then the launcher of the .exe), and every newline it writes to
+# standard output, standard error and the output file is CR LF: the expected
+# texts here are written with LF and take the program's line ends where they
+# are compared (as_written). Checks that only hold on one system are skipped
+# on the others with the reason printed, a whole case with status 77.
 set -eu -o pipefail
 export LC_ALL=C
 
@@ -27,6 +35,35 @@ shift
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=fixture.sh
 source "$HERE/fixture.sh"
+
+# CR: what the program writes before each newline.
+CR=""
+# INVOKED: the name the program gets as argv[0] when the cases start $BIN.
+INVOKED=$BIN
+if on_windows; then
+    CR=$'\r'
+    # The .exe itself (VORLANX_EXE) and the emulator that runs it
+    # (VORLANX_EMULATOR, CMake's list: wine and its options), for the
+    # cases that start Windows programs themselves.
+    : "${VORLANX_EXE:?a Windows build needs VORLANX_EXE, the .exe itself}"
+    : "${VORLANX_EMULATOR:?a Windows build needs VORLANX_EMULATOR, the command that runs wine}"
+    IFS=';' read -r -a EMULATOR <<<"$VORLANX_EMULATOR"
+    # windows_path PATH: the name by which Windows programs see PATH.
+    windows_path() { "${EMULATOR[@]}" winepath -w "$1" </dev/null | tr -d '\r'; }
+    # Wine starts the .exe by its Windows path, whatever started the launcher.
+    INVOKED=$(windows_path "$VORLANX_EXE")
+fi
+
+# skip_case REASON: the whole case holds on another system only.
+skip_case() {
+    echo "SKIPPED on $TARGET_SYSTEM: $*"
+    exit 77
+}
+
+# skip_rows REASON: the rows that follow hold on another system only.
+skip_rows() {
+    echo "note: skipped on $TARGET_SYSTEM: $*" >&2
+}
 
 # Every case's temporary directory lies under ROOT, which goes at the exit
 # whatever ends the script.
@@ -109,13 +146,34 @@ expect_status() {
     [[ $status == "$1" ]] || fail "exit status $status, expected $1"
 }
 
-expect_stdout() { printf '%s' "$1" >"$T/expected"; same_bytes stdout "$T/expected" "$T/stdout"; }
-expect_stderr() { printf '%s' "$1" >"$T/expected"; same_bytes stderr "$T/expected" "$T/stderr"; }
+# The expected texts are written with LF; the program's own line ends are
+# compared (as_written). $T/rinex.out is the fixture's RINEX text as written.
+expect_stdout() {
+    printf '%s' "$1" >"$T/expected"
+    as_written "$T/expected"
+    same_bytes stdout "$T/expected" "$T/stdout"
+}
+expect_stderr() {
+    printf '%s' "$1" >"$T/expected"
+    as_written "$T/expected"
+    same_bytes stderr "$T/expected" "$T/stderr"
+}
 # expect_stderr_of COMMAND...: standard error holds what COMMAND prints.
-expect_stderr_of() { "$@" >"$T/expected"; same_bytes stderr "$T/expected" "$T/stderr"; }
-expect_stdout_rinex() { same_bytes stdout "$T/rinex" "$T/stdout"; }
+expect_stderr_of() {
+    "$@" >"$T/expected"
+    as_written "$T/expected"
+    same_bytes stderr "$T/expected" "$T/stderr"
+}
+# expect_first_stderr_line TEXT: the first line of standard error is TEXT.
+expect_first_stderr_line() {
+    echo "$1" >"$T/expected"
+    as_written "$T/expected"
+    head -n 1 "$T/stderr" >"$T/first"
+    same_bytes "stderr's first line" "$T/expected" "$T/first"
+}
+expect_stdout_rinex() { same_bytes stdout "$T/rinex.out" "$T/stdout"; }
 expect_file_rinex() {
-    if [[ -f $1 ]]; then same_bytes "file $1" "$T/rinex" "$1"; else fail "no file $1"; fi
+    if [[ -f $1 ]]; then same_bytes "file $1" "$T/rinex.out" "$1"; else fail "no file $1"; fi
 }
 expect_file_old() {
     if [[ -f $1 ]]; then same_bytes "file $1" "$T/old" "$1"; else fail "file $1 is gone"; fi
@@ -143,11 +201,17 @@ write_big_compact() {
 case_help_text() {
     # The usage names the program as it was invoked: full path, a relative
     # path through a link, and a bare name found on PATH.
-    ln -s "$BIN" conv
     run /dev/null -h
     expect_status 1
     expect_stdout ""
-    expect_stderr_of usage_text "$BIN"
+    expect_stderr_of usage_text "$INVOKED"
+    if on_windows; then
+        # case_windows_paths starts the .exe by a bare name, through cmd.
+        skip_rows "a link and a PATH search are POSIX ways of starting the program; wine" \
+            "gives the .exe its Windows path as argv[0] whatever started the launcher"
+        return
+    fi
+    ln -s "$BIN" conv
     trace="./conv -h"
     status=0
     "./conv" -h </dev/null >"$T/stdout" 2>"$T/stderr" || status=$?
@@ -194,7 +258,7 @@ case_help_requests() {
         run "$(answer $'y\n')" $row
         expect_status 1
         expect_stdout ""
-        expect_stderr_of usage_text "$BIN"
+        expect_stderr_of usage_text "$INVOKED"
         expect_files x.98d
         trace="vorlanx $row, output exists"
         fresh
@@ -204,7 +268,7 @@ case_help_requests() {
         run "$(answer $'y\n')" $row
         expect_status 1
         expect_stdout ""
-        expect_stderr_of usage_text "$BIN"
+        expect_stderr_of usage_text "$INVOKED"
         expect_file_old x.98o
         expect_files x.98d x.98o
     done
@@ -233,7 +297,7 @@ case_two_file_names() {
         run /dev/null $row
         expect_status 1
         expect_stdout ""
-        expect_stderr_of usage_text "$BIN"
+        expect_stderr_of usage_text "$INVOKED"
         expect_files a.98d b.98d bad.name
     done
 }
@@ -402,9 +466,13 @@ case_input_in_directory() {
         "v1.0/site0010.98d site0010.98o"
         "a/b.c/x.98d x.98o"
         "./x.98d x.98o"
-        'sub\x.98d x.98o'
-        'a.b\x.98d x.98o'
     )
+    if on_windows; then
+        # case_windows_paths has backslashes as Windows' own separator.
+        skip_rows "a backslash inside a file name exists on POSIX systems only"
+    else
+        rows+=('sub\x.98d x.98o' 'a.b\x.98d x.98o')
+    fi
     local row input output
     for row in "${rows[@]}"; do
         read -r input output <<<"$row"
@@ -508,6 +576,9 @@ case_filter_mode() {
 case_stdin_directory() {
     # Standard input opens, but a directory cannot be read: the read error
     # ends the run with its reason, nothing is written.
+    if on_windows; then
+        skip_case "a directory cannot be opened as standard input on Windows (cmd refuses it)"
+    fi
     local -a rows=("" "-" "-f")
     local row
     mkdir "$T/dir"
@@ -708,7 +779,13 @@ case_early_failure_keeps_output() {
     # that fails before that leaves an existing file byte for byte as it was
     # (replaced with -f or with the answer "y") and leaves no new file.
     local kind setup first
-    for kind in empty gzip rinex version_only long_line read_error; do
+    local -a kinds=(empty gzip rinex version_only long_line)
+    if on_windows; then
+        skip_rows "the read error comes from /proc/self/mem, which Linux alone has"
+    else
+        kinds+=(read_error)
+    fi
+    for kind in "${kinds[@]}"; do
         for setup in new forced answered; do
             trace="$kind input, $setup output"
             fresh
@@ -721,13 +798,10 @@ case_early_failure_keeps_output() {
             expect_status 1
             expect_stdout ""
             if [[ $setup == answered ]]; then
-                question_text x.98o >"$T/expected"
-                echo "$first" >>"$T/expected"
+                expect_first_stderr_line "$(question_text x.98o)$first"
             else
-                echo "$first" >"$T/expected"
+                expect_first_stderr_line "$first"
             fi
-            head -n 1 "$T/stderr" >"$T/first"
-            same_bytes "stderr's first line" "$T/expected" "$T/first"
             if [[ $setup == new ]]; then
                 expect_files x.98d
             else
@@ -751,9 +825,7 @@ case_late_failure_keeps_complete_epochs() {
         run /dev/null -f x.98d
         expect_status 1
         expect_stdout ""
-        head -n 1 "$T/stderr" >"$T/first"
-        echo "ERROR : The file seems to be trancated in the middle." >"$T/expected"
-        same_bytes "stderr's first line" "$T/expected" "$T/first"
+        expect_first_stderr_line "ERROR : The file seems to be trancated in the middle."
         expect_file_rinex x.98o
         expect_files x.98d x.98o
     done
@@ -812,7 +884,7 @@ case_readme_folder_recipes() {
         case $kind in
             loop | parallel)
                 expect_named "$kind" data/bad.24d
-                grep -qxF "ERROR : The file seems to be trancated in the middle." "$T/stderr" ||
+                grep -qxF "ERROR : The file seems to be trancated in the middle.$CR" "$T/stderr" ||
                     fail "$kind: the program's message is missing"
                 n=$(grep -c 'failed: ' "$T/stderr" || true)
                 [[ $n == 1 ]] || fail "$kind: $n files named as failed, expected 1"
@@ -847,14 +919,17 @@ case_readme_folder_recipes() {
 case_output_cannot_be_created() {
     # A directory stands where the output file should be made (this fails
     # for root too): asked and answered "y", or forced. The input is still
-    # compressed: that it is never read shows in the message.
+    # compressed: that it is never read shows in the message. Windows
+    # refuses to open a directory as a file with "access denied".
+    local is_directory='Is a directory'
+    if on_windows; then is_directory='Permission denied'; fi
     trace="directory x.98o, answer y"
     mkdir x.98o
     gzip -nc "$T/compact" >x.98d
     run "$(answer $'y\n')" x.98d
     expect_status 1
     expect_stdout ""
-    expect_stderr_of question_then_cannot_create x.98o 'Is a directory'
+    expect_stderr_of question_then_cannot_create x.98o "$is_directory"
     [[ -d x.98o && -z $(ls -A x.98o) ]] || fail "directory x.98o changed"
     expect_files x.98d x.98o
 
@@ -862,7 +937,7 @@ case_output_cannot_be_created() {
     run /dev/null -f x.98d
     expect_status 1
     expect_stdout ""
-    expect_stderr_of cannot_create_text x.98o 'Is a directory'
+    expect_stderr_of cannot_create_text x.98o "$is_directory"
     expect_files x.98d x.98o
 
     trace="directory x.98o, answer n"
@@ -872,6 +947,10 @@ case_output_cannot_be_created() {
     expect_stderr "$(question_text x.98o)"
     expect_files x.98d x.98o
 
+    if on_windows; then
+        skip_rows "/proc and permission bits for the user nobody (setpriv) are POSIX things"
+        return
+    fi
     # No file can be made in /proc, whoever asks.
     trace="current directory /proc"
     fresh
@@ -924,6 +1003,7 @@ case_output_cannot_be_created() {
 }
 
 case_write_to_full_device() {
+    if on_windows; then skip_case "/dev/full, the device that is always full, is Linux's"; fi
     local -a rows=("" "- x.98d")
     local row
     for row in "${rows[@]}"; do
@@ -960,8 +1040,10 @@ case_write_to_closed_pipe() {
     # A reader that stops early ends the program as it ends any filter: by
     # SIGPIPE (status 141), with no message, whether standard output was
     # given ("-" or no file name) or is ignored or blocked by the parent.
+    # Windows has no SIGPIPE: there the closed pipe is a failed write like
+    # any other, reported with status 1.
     write_big_compact "$T/big"
-    head -c 100 "$T/rinex" >"$T/first100"
+    head -c 100 "$T/rinex.out" >"$T/first100"
     local -a rows=("" "- big.98d")
     local row
     local -a statuses
@@ -973,12 +1055,21 @@ case_write_to_closed_pipe() {
         # shellcheck disable=SC2086
         "$BIN" $row <"$T/big" 2>"$T/stderr" | head -c 100 >"$T/stdout" || statuses=("${PIPESTATUS[@]}")
         status=${statuses[0]}
-        expect_status 141
         [[ ${statuses[1]} == 0 ]] || fail "head ended with ${statuses[1]}"
         same_bytes stdout "$T/first100" "$T/stdout"
-        expect_stderr ""
+        if on_windows; then
+            expect_status 1
+            expect_stderr_of cannot_write_text 'Broken pipe'
+        else
+            expect_status 141
+            expect_stderr ""
+        fi
         expect_files big.98d
     done
+    if on_windows; then
+        skip_rows "a parent that ignores or blocks SIGPIPE: Windows has no such signal"
+        return
+    fi
 
     trace="vorlanx | head -c 100, SIGPIPE ignored by the shell"
     statuses=(0 0)
@@ -1008,6 +1099,97 @@ with open(sys.argv[2], "rb") as big, open(sys.argv[3], "wb") as err:
 }
 
 # ---------------------------------------------------------------------------
+# Windows: the program as cmd.exe starts it.
+
+# win_cmd STDIN COMMAND-LINE: runs COMMAND-LINE through cmd.exe in the
+# current directory, with the folder of vorlanx.exe on the Windows PATH.
+win_cmd() {
+    status=0
+    WINEPATH=$(windows_path "$(dirname "$VORLANX_EXE")") \
+        "${EMULATOR[@]}" cmd /c "$2" <"$1" >"$T/stdout" 2>"$T/stderr" || status=$?
+}
+
+# expect_crlf FILE: every line of FILE ends in CR LF.
+expect_crlf() {
+    local lf cr_lf
+    lf=$(tr -cd '\n' <"$1" | wc -c)
+    cr_lf=$(grep -c $'\r$' "$1" || true)
+    [[ $lf -gt 0 && $cr_lf == "$lf" ]] || fail "$1: $cr_lf of $lf lines end in CR LF"
+}
+
+case_windows_paths() {
+    # Started from cmd.exe the usage names the program as it was typed. In
+    # the input name a backslash, a slash and a drive letter end the
+    # directory part: the file is read where its name points and the output
+    # file, with CR LF line ends, is made in the current folder. Standard
+    # input and output redirected by cmd give the same bytes.
+    on_windows || skip_case "these rows start the Windows build through cmd.exe"
+    local name
+    for name in vorlanx vorlanx.exe; do
+        trace="cmd: $name -h"
+        win_cmd /dev/null "$name -h"
+        expect_status 1
+        expect_stdout ""
+        expect_stderr_of usage_text "$name"
+    done
+
+    local -a rows=(
+        'data\abcd0010.98d'
+        'data/abcd0010.98d'
+        '.\data\abcd0010.98d'
+        'Z:data\abcd0010.98d'
+        "$(windows_path "$W")\\data\\abcd0010.98d"
+    )
+    local row
+    for row in "${rows[@]}"; do
+        trace="cmd: vorlanx.exe -f $row"
+        fresh
+        mkdir data
+        cp "$T/compact" data/abcd0010.98d
+        win_cmd /dev/null "vorlanx.exe -f $row"
+        expect_status 0
+        expect_stdout ""
+        expect_stderr ""
+        expect_file_rinex abcd0010.98o
+        expect_crlf abcd0010.98o
+        expect_files data abcd0010.98o
+
+        trace="cmd: vorlanx.exe < data\abcd0010.98d > x.98o"
+        win_cmd /dev/null 'vorlanx.exe < data\abcd0010.98d > x.98o'
+        expect_status 0
+        expect_stdout ""
+        expect_stderr ""
+        same_bytes "x.98o" abcd0010.98o x.98o
+        expect_files data abcd0010.98o x.98o
+    done
+
+    # A drive letter with no separator after it: the base name starts after
+    # the colon. Drive Y: is a folder of this case, for as long as it runs;
+    # had the drive stayed in the output name, the file would land in Y:'s
+    # current folder, its root, instead of the current folder.
+    local drives
+    # winepath names C:\ as the prefix's dosdevices/c:, beside the other drives.
+    drives=$(dirname "$("${EMULATOR[@]}" winepath -u 'C:\' </dev/null | tr -d '\r')")
+    if [[ -e $drives/y: || -L $drives/y: ]]; then
+        skip_rows "the drive-letter row: drive Y: is in use in this wine prefix"
+        return
+    fi
+    trace="cmd: vorlanx.exe -f Y:abcd0010.98d"
+    fresh
+    mkdir "$T/y"
+    cp "$T/compact" "$T/y/abcd0010.98d"
+    ln -s "$T/y" "$drives/y:"
+    win_cmd /dev/null 'vorlanx.exe -f Y:abcd0010.98d'
+    rm "$drives/y:"
+    expect_status 0
+    expect_stdout ""
+    expect_stderr ""
+    expect_file_rinex abcd0010.98o
+    expect_files abcd0010.98o
+    [[ $(ls "$T/y") == abcd0010.98d ]] || fail "drive Y: holds $(ls "$T/y" | tr '\n' ' ')"
+}
+
+# ---------------------------------------------------------------------------
 
 # run_case NAME: runs case_NAME in a fresh directory and leaves 0 in
 # $result if it passed.
@@ -1023,6 +1205,8 @@ run_case() {
     mkdir "$W"
     write_compact "$T/compact"
     write_rinex "$T/rinex"
+    cp "$T/rinex" "$T/rinex.out"
+    as_written "$T/rinex.out"
     write_old_output "$T/old"
     # The subshell is not the test of an "if" or an "||", where errexit would
     # be off for everything inside it; the ERR trap names the command that
@@ -1043,21 +1227,30 @@ run_case() {
     rm -rf "$T"
 }
 
+# 77 is a case skipped as a whole: it holds on another system only.
+SKIPPED=77
+
 cases=("$@")
 if [[ ${#cases[@]} -eq 0 ]]; then
     mapfile -t cases < <(declare -F | sed -n 's/^declare -f case_//p')
 fi
 passed=0
 failed=0
+skipped=0
 for name in "${cases[@]}"; do
     run_case "$name"
     if [[ $result -eq 0 ]]; then
         passed=$((passed + 1))
         echo "ok   $name"
+    elif [[ $result -eq $SKIPPED ]]; then
+        skipped=$((skipped + 1))
+        echo "skip $name"
     else
         failed=$((failed + 1))
         echo "FAIL $name"
     fi
 done
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+echo "$passed passed, $failed failed, $skipped skipped"
+[[ $failed -eq 0 ]] || exit 1
+# Only skipped cases: the run as a whole is a skip.
+[[ $passed -gt 0 || $skipped -eq 0 ]] || exit $SKIPPED

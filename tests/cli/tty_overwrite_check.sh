@@ -61,7 +61,9 @@ show_screen() {
 
 screen_line() { sed -n "${1}p" "$T/screen"; }
 
+# The RINEX text as the program writes it (CR LF line ends on Windows).
 write_rinex "$T/rinex"
+as_written "$T/rinex"
 write_old_output "$T/old"
 
 # check_answer KEY OUTCOME: OUTCOME is "replaced" or "unchanged".

@@ -2,11 +2,15 @@
 # of pairs and compares the result with its RINEX file *.YYo byte for byte:
 # the same standard output, nothing on standard error, exit status 0.
 #
-#   cmake -DVORLANX=<program> -DPAIRS=<folder> -DWORK=<dir> -P corpus_pairs.cmake
+#   cmake -DVORLANX=<program> -DPAIRS=<folder> -DWORK=<dir> [-DLINE_END=CRLF]
+#         -P corpus_pairs.cmake
 #
+# With LINE_END CRLF (a Windows build) the RINEX files are compared with CR LF
+# line ends (line_ends.cmake).
 # Prints "SKIPPED: ..." (which the test takes as a skip) when the folder is
 # absent or holds no pair. The corpus files are read in place, never copied.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/line_ends.cmake)
 
 foreach(var VORLANX PAIRS WORK)
   if(NOT DEFINED ${var})
@@ -41,6 +45,7 @@ foreach(compact IN LISTS compact_files)
     math(EXPR failures "${failures} + 1")
     continue()
   endif()
+  expected_as_written(expected "${expected}" "${WORK}/${name}.expected")
   set(actual_out "${WORK}/${name}.stdout")
   set(actual_err "${WORK}/${name}.stderr")
   execute_process(COMMAND "${VORLANX}"

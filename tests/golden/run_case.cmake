@@ -4,13 +4,16 @@
 #
 #   cmake -DVORLANX=<program> -DINPUT=<stdin bytes> -DOUT=<expected stdout>
 #         -DERR=<expected stderr> -DEXIT=<expected exit status> -DWORK=<dir>
-#         [-DARGS=<arguments, |-separated>] -P run_case.cmake
+#         [-DARGS=<arguments, |-separated>] [-DLINE_END=CRLF] -P run_case.cmake
 #
 # An expected file that does not exist stands for empty output (stdout,
 # stderr) or for exit status 0. The files are handed to the program and
 # compared as they are: CR, NUL, 0x1A and a missing final newline survive.
+# With LINE_END CRLF (a Windows build) the expected stdout and stderr are
+# compared with CR LF line ends (line_ends.cmake).
 # On a mismatch the differences are shown with diff -u.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/line_ends.cmake)
 
 foreach(var VORLANX INPUT OUT ERR EXIT WORK)
   if(NOT DEFINED ${var})
@@ -63,6 +66,8 @@ function(compare_stream what expected actual)
   endif()
 endfunction()
 
+expected_as_written(OUT "${OUT}" "${WORK}/expected_stdout")
+expected_as_written(ERR "${ERR}" "${WORK}/expected_stderr")
 compare_stream(stdout "${OUT}" "${actual_out}")
 compare_stream(stderr "${ERR}" "${actual_err}")
 

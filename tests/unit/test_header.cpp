@@ -96,7 +96,7 @@ TEST_F(Header, TypesRecordWrittenTrimmed) {
     feed(VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + types + "     \n" + END_LINE + "\n");
     read_header();
     EXPECT_EQ(type_count, 2);
-    EXPECT_EQ(written(), types + "\n" + END_LINE + "\n");
+    EXPECT_EQ(written(), as_written(types + "\n" + END_LINE + "\n"));
 }
 
 TEST_F(Header, Errors) {

@@ -58,7 +58,23 @@ inline std::string too_long_message(long line, const std::string& echo) {
         line, "null character is found in the line or the line is too long (>256) at line.", echo);
 }
 
+// The text as the converter writes it, to standard error as to a file:
+// every newline as the system's line end, CR LF on Windows.
+inline std::string as_written(const std::string& text) {
+#ifdef _WIN32
+    std::string written;
+    for (char c : text) {
+        if (c == '\n') written += '\r';
+        written += c;
+    }
+    return written;
+#else
+    return text;
+#endif
+}
+
 // Every error exit ends the process with status 1 and exactly this text on
 // standard error.
 #define EXPECT_ERROR_EXIT(statement, expected_stderr) \
-    EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), ::testing::Eq(std::string(expected_stderr)))
+    EXPECT_EXIT(statement, ::testing::ExitedWithCode(1),  \
+                ::testing::Eq(as_written(std::string(expected_stderr))))
