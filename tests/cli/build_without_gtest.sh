@@ -52,8 +52,8 @@ if [[ -f $b/CMakeCache.txt ]]; then
         cmp "$tmp/demo.out" examples/demo0010.24o || fail "the example's output differs from examples/demo0010.24o"
         [[ ! -s $tmp/demo.err ]] || fail "the example's conversion wrote to standard error"
         if "$cmake" --install "$b" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1; then
-            [[ -x $tmp/prefix/bin/vorlanx && -f $tmp/prefix/share/man/man1/vorlanx.1 ]] ||
-                fail "cmake --install did not put bin/vorlanx and share/man/man1/vorlanx.1 in place"
+            [[ -x $tmp/prefix/bin/vorlanx && -f $tmp/prefix/share/man/man1/vorlanx.1.gz ]] ||
+                fail "cmake --install did not put bin/vorlanx and share/man/man1/vorlanx.1.gz in place"
         else
             fail "cmake --install of the release build:"
             show "$tmp/install.log"

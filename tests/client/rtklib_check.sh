@@ -3,7 +3,7 @@
 # expected RINEX does.
 #
 # usage: rtklib_check.sh [--seeds "N ..."] [--random TOOL] [--random-count N]
-#                        VORLANX WRITER INPUT...
+#                        [--crlf] VORLANX WRITER INPUT...
 #
 # Each INPUT is a file or a directory (its files are taken, in name order):
 #   - a compact file *.YYd with its expected conversion *.YYo beside it: the
@@ -22,6 +22,10 @@
 # reads no epoch at all; the round-trip tests compare those byte for byte.)
 # WRITER or TOOL may name a program that does not exist ("none"): the round
 # trips are then skipped with a note. Other files are passed over.
+# With --crlf (a Windows build) vorlanx ends every line with CR LF: its
+# output must do so throughout, and is then read as a Windows program reads
+# a text file, each CR LF as LF; so is the writer's canonical RINEX, which a
+# Windows build of the writer writes as text, with CR LF too.
 #
 # For every case RTKLIB's converter reads the RINEX that vorlanx wrote and the
 # expected RINEX, each under the same file name, and writes RINEX 3 from what
@@ -37,6 +41,7 @@
 set -u
 
 seeds="1 2"
+crlf=0
 random_tool=none
 random_count=3
 while [ $# -gt 0 ]; do
@@ -44,11 +49,12 @@ while [ $# -gt 0 ]; do
         --seeds) seeds=$2; shift 2 ;;
         --random) random_tool=$2; shift 2 ;;
         --random-count) random_count=$2; shift 2 ;;
+        --crlf) crlf=1; shift ;;
         *) break ;;
     esac
 done
 if [ $# -lt 2 ]; then
-    echo "usage: $0 [--seeds \"N ...\"] [--random TOOL] [--random-count N] VORLANX WRITER INPUT..." >&2
+    echo "usage: $0 [--seeds \"N ...\"] [--random TOOL] [--random-count N] [--crlf] VORLANX WRITER INPUT..." >&2
     exit 2
 fi
 vorlanx=$1
@@ -213,6 +219,20 @@ compare_case() {
     total_records=$((total_records + r_records))
 }
 
+# as_text LABEL OUT: with --crlf, OUT (the output of vorlanx) must end every
+# line with CR LF; it is then read as text, CR LF as LF.
+as_text() {
+    [ "$crlf" -eq 1 ] || return 0
+    local lines cr_lf
+    lines=$(tr -cd '\n' <"$2" | wc -c)
+    cr_lf=$(grep -c $'\r$' "$2")
+    if [ "$cr_lf" -ne "$lines" ]; then
+        fail "$1" "$cr_lf of the $lines lines of the vorlanx output end in CR LF"
+        return 1
+    fi
+    sed -i 's/\r$//' "$2"
+}
+
 # beyond_limits FILE: prints why the converter cannot take the file, if so.
 beyond_limits() {
     local types sats
@@ -242,6 +262,7 @@ check_pair() {
         fail "$label" "vorlanx failed: $(head -3 "$out.err")"
         return
     fi
+    as_text "$label" "$out" || return
     compare_case "$label" "$(basename "$expected")" "$out" "$expected"
 }
 
@@ -262,6 +283,7 @@ check_round_trips() {
              "$(head -1 "$canonical.err")"
         return
     fi
+    if [ "$crlf" -eq 1 ]; then sed -i 's/\r$//' "$canonical"; fi
     # RTKLIB reads every file as RINEX observations under a *.obs name.
     local name=${label%% *}
     name=${name%.*}.obs
@@ -289,6 +311,7 @@ check_round_trips() {
             fail "round trip $label seed $seed" "vorlanx failed: $(head -3 "$out.err")"
             continue
         fi
+        as_text "round trip $label seed $seed" "$out" || continue
         compare_case "round trip $label seed $seed" "$name" "$out" "$canonical"
     done
 }
