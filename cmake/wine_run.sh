@@ -2,17 +2,19 @@
 # wine_run.sh - runs a Windows program under wine for the tests of the
 # windows preset (its CMAKE_CROSSCOMPILING_EMULATOR).
 #
-#   wine_run.sh PREFIX PROGRAM.exe [ARGUMENT...]
+#   wine_run.sh PREFIX [PROGRAM.exe [ARGUMENT...]]
 #
 # PREFIX is the wine prefix (the Windows folder tree wine keeps), a folder in
-# the build tree: the first run makes it with wineboot, under a lock, so that
-# tests started together wait for one another instead of each making it half;
-# its notes go to PREFIX.log. Wine's own messages are switched off, so that
-# the program's standard error holds only what the program wrote. Standard
-# input and output, the arguments and the exit status pass through.
+# the build tree. It is made once, with wineboot, under a lock, so that runs
+# started together wait for one another instead of each making it half; its
+# notes go to PREFIX.log. Without PROGRAM that is all: the build does it
+# first, so that no test with a time limit waits for it. Wine's own messages
+# are switched off, so that the program's standard error holds only what the
+# program wrote. Standard input and output, the arguments and the exit status
+# pass through.
 set -eu
-if [ $# -lt 2 ]; then
-    echo "usage: $0 PREFIX PROGRAM [ARGUMENT...]" >&2
+if [ $# -lt 1 ]; then
+    echo "usage: $0 PREFIX [PROGRAM [ARGUMENT...]]" >&2
     exit 2
 fi
 prefix=$1
@@ -32,4 +34,4 @@ if [ ! -e "$prefix/.vorlanx-ready" ]; then
         fi
     ) 9>"$prefix.lock"
 fi
-exec wine "$@"
+[ $# -eq 0 ] || exec wine "$@"

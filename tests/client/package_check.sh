@@ -5,7 +5,8 @@
 # usage: package_check.sh CPACK BUILD_DIR WORK VERSION SYSTEM [EMULATOR...]
 # SYSTEM is CMake's name of the system built for. Linux: the .deb (its
 # fields and its content list from dpkg-deb, the dependencies computed by
-# dpkg-shlibdeps) and the .tar.gz. Windows: the .zip, whose vorlanx.exe must
+# dpkg-shlibdeps, no error from lintian where it is installed) and the
+# .tar.gz. Windows: the .zip, whose vorlanx.exe must
 # run alone, with no DLL but the system's, under EMULATOR. Exits with 77
 # (skipped) when a tool the packages need is not installed, naming it.
 set -u
@@ -93,6 +94,15 @@ else
         # What the program links is computed, not written down: libc at least.
         [[ $(dpkg-deb -f "$work/$deb" Depends) == *libc6* ]] ||
             fail "$deb: Depends is '$(dpkg-deb -f "$work/$deb" Depends)', without libc6"
+        if command -v lintian >/dev/null; then
+            # Warnings and notes are shown; an error fails the package.
+            lint=$(lintian --fail-on error "$work/$deb" 2>&1)
+            lint_status=$?
+            grep -v '^running with root privileges' <<<"$lint" | sed 's/^/    lintian: /'
+            [ "$lint_status" -eq 0 ] || fail "lintian found errors in $deb"
+        else
+            echo "note: lintian is not installed; the .deb is not checked against Debian's policy"
+        fi
         [ "$(dpkg-deb --fsys-tarfile "$work/$deb" | tar -xOf - ./usr/share/man/man1/vorlanx.1.gz |
             gzip -dc | head -n 1)" = "$(head -n 1 "$(dirname "$0")/../../man/vorlanx.1")" ] ||
             fail "$deb: the manual page is not man/vorlanx.1"
