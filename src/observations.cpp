@@ -319,16 +319,23 @@ void decode_data(const int16_t* slots) {
     const int types = type_count;
     const size_t flag_width = 2 * static_cast<size_t>(types);
     char flag_text[FLAG_SIZE];
-    for (int i = 0; i < sat_count; ++i) {
+    // The tables and counts in locals: the character stores below may alias
+    // any global, which would otherwise be read again for every satellite.
+    DataArc* const cur_table = cur_arcs;
+    const DataArc* const prev_table = prev_arcs;
+    char (*const cur_flag_rows)[FLAG_SIZE] = cur_flags;
+    const char (*const prev_flag_rows)[FLAG_SIZE] = prev_flags;
+    const int sats = sat_count;
+    for (int i = 0; i < sats; ++i) {
         const int16_t slot = slots[i];
-        DataArc* row = arc_row(cur_arcs, i);
-        const DataArc* prev_row = slot >= 0 ? arc_row(prev_arcs, slot) : nullptr;
+        DataArc* row = cur_table + i * types;  // arc_row
+        const DataArc* prev_row = slot >= 0 ? prev_table + slot * types : nullptr;
         read_data_line(row, prev_row, slot, flag_text);
 
         // A new satellite's flags are its flag text, padded to two blanks per
         // type; a continuing satellite's are a text difference against its
         // previous flags.
-        char* flags = cur_flags[i];
+        char* flags = cur_flag_rows[i];
         if (slot < 0) {
             size_t length = std::strlen(flag_text);
             std::memcpy(flags, flag_text, length);
@@ -341,9 +348,9 @@ void decode_data(const int16_t* slots) {
             // A copy of fixed size is faster than one of the used length: up
             // to 15 types take the first 32 bytes of the row, more the whole row.
             if (flag_width < 32)
-                std::memcpy(flags, prev_flags[slot], 32);
+                std::memcpy(flags, prev_flag_rows[slot], 32);
             else
-                std::memcpy(flags, prev_flags[slot], FLAG_SIZE);
+                std::memcpy(flags, prev_flag_rows[slot], FLAG_SIZE);
             flags[flag_width] = '\0';
             if (flag_text[0] != '\0') apply_text_diff(flags, flag_text);
         }
