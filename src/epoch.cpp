@@ -23,6 +23,17 @@ void add_clock_levels(int16_t& to_upper, int32_t& to_lower, int16_t a_upper, int
     to_upper = static_cast<int16_t>(upper);
 }
 
+// Brings the two parts of a clock value to the same sign; the value stays.
+void align_clock_signs(int32_t& upper, int32_t& lower) {
+    if (upper < 0 && lower > 0) {
+        upper += 1;
+        lower -= CLOCK_BASE;
+    } else if (upper > 0 && lower < 0) {
+        upper -= 1;
+        lower += CLOCK_BASE;
+    }
+}
+
 // True when no identifier stands twice in `list` (then each satellite's slot
 // is its own position). Identifiers are hashed into a table of epoch stamps,
 // so nothing needs clearing between epochs; two identifiers that share a
@@ -164,21 +175,14 @@ void read_clock(char* line) {
     // in sign. The message quotes the clock line.
     int32_t upper = cur_clock.upper[clock_order];
     int32_t lower = cur_clock.lower[clock_order];
-    if (upper > 0 && lower < 0) --upper;
-    if (upper < 0 && lower > 0) ++upper;
+    align_clock_signs(upper, lower);
     if (upper < -99 || upper > 999) error_exit(ERR_CLOCK_RANGE, line);
 }
 
 void put_clock(int16_t upper, int32_t lower) {
     int32_t u = upper;
     int32_t l = lower;
-    if (u < 0 && l > 0) {
-        u += 1;
-        l -= CLOCK_BASE;
-    } else if (u > 0 && l < 0) {
-        u -= 1;
-        l += CLOCK_BASE;
-    }
+    align_clock_signs(u, l);
 
     // u as "%3d", then the point moves one place to the left: the last digit
     // of u is the tenths of a second. read_clock has kept u within -99 to 999.

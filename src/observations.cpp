@@ -204,14 +204,14 @@ inline void integrate(DataArc& e, const DataArc& p) {
 }  // namespace
 
 void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
+    const int types = type_count;
     // With more than nine types a line may need more than the usual length.
-    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(type_count);
+    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(types);
     const char* line_end = read_checked_line(data_buf, longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH);
     // A missing data line is reported with the previous data line, quoted as
     // every message about a data line that has been read quotes it.
     if (line_end == nullptr) missing_line(data_line_quote(true));
     char* s = data_buf;
-    const int types = type_count;
     for (int j = 0; j < types; ++j) {
         // Each field ends at a blank; when the line ends early its end closes
         // every field still missing. The line is read where it stands, never
@@ -328,8 +328,8 @@ void decode_data(const int16_t* slots) {
     const int sats = sat_count;
     for (int i = 0; i < sats; ++i) {
         const int16_t slot = slots[i];
-        DataArc* row = cur_table + i * types;  // arc_row
-        const DataArc* prev_row = slot >= 0 ? prev_table + slot * types : nullptr;
+        DataArc* row = arc_row(cur_table, i, types);
+        const DataArc* prev_row = slot >= 0 ? arc_row(prev_table, slot, types) : nullptr;
         read_data_line(row, prev_row, slot, flag_text);
 
         // A new satellite's flags are its flag text, padded to two blanks per

@@ -99,7 +99,12 @@ extern DataArc* prev_arcs;
 extern char (*cur_flags)[FLAG_SIZE];
 extern char (*prev_flags)[FLAG_SIZE];
 
-inline DataArc* arc_row(DataArc* table, int satellite) { return table + satellite * type_count; }
+// Row `satellite` of an arc table whose rows hold `types` entries (type_count,
+// read once by the caller).
+inline DataArc* arc_row(DataArc* table, int satellite, int types) { return table + satellite * types; }
+inline const DataArc* arc_row(const DataArc* table, int satellite, int types) {
+    return table + satellite * types;
+}
 
 // The data line being decoded. It keeps its content from one data line to
 // the next: a missing data line is reported with what the buffer last held.

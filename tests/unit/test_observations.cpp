@@ -466,7 +466,7 @@ TEST_F(Observations, Arcs) {
             SCOPED_TRACE("epoch " + std::to_string(n + 1));
             const ArcEpoch& want = c.epochs[n];
             EXPECT_EQ(decode_epoch({static_cast<int16_t>(n == 0 ? -1 : 0)}), std::string(want.line) + "\n");
-            const DataArc& e = arc_row(cur_arcs, 0)[0];
+            const DataArc& e = arc_row(cur_arcs, 0, type_count)[0];
             if (want.order < 0) {
                 EXPECT_LT(e.arc_order, 0);
             } else {
