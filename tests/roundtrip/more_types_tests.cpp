@@ -37,12 +37,7 @@ TEST(MoreTypes, DayOfTwentyOneTypesRoundTrips) {
     EXPECT_EQ(o.epochs, 2880);
     for (char system : {'G', 'R', 'E'}) EXPECT_EQ(o.systems.count(system), 1u) << system;
 
-    crxw::WriterOptions writer;
-    writer.seed = 21;
-    writer.max_order = 5;
-    writer.random_orders = true;
-    writer.reinit_probability = 0.002;
-    writer.vary_encoding = true;
+    const crxw::WriterOptions writer = roundtrip::varied_writer(21, 0.002);
     std::string compact;
     std::string error;
     ASSERT_TRUE(crxw::rinex_to_compact(rinex, compact, writer, &error)) << error;

@@ -3,6 +3,7 @@
 // generated RINEX file holds.
 #pragma once
 
+#include "compact_writer.h"
 #include "run_process.h"
 
 #include <algorithm>
@@ -27,6 +28,19 @@ inline crxw::ProcessResult convert(std::string_view input) { return crxw::run_pr
 inline std::string corpus_dir() {
     const char* dir = std::getenv("VORLANX_CORPUS_DIR");
     return dir != nullptr && *dir != '\0' ? dir : VORLANX_CORPUS_DEFAULT;
+}
+
+// Writer options that use every freedom of the compact form: arcs of any
+// order up to 5, arcs restarted with `reinit_probability`, and the
+// equivalent spellings.
+inline crxw::WriterOptions varied_writer(uint64_t seed, double reinit_probability) {
+    crxw::WriterOptions options;
+    options.seed = seed;
+    options.max_order = 5;
+    options.random_orders = true;
+    options.reinit_probability = reinit_probability;
+    options.vary_encoding = true;
+    return options;
 }
 
 inline bool read_file(const std::string& path, std::string& text) {

@@ -385,13 +385,7 @@ TEST(RealFiles, RoundTripToTheirCanonicalText) {
             ASSERT_TRUE(written) << error;
         }
         check_round_trip(rinex, crxw::WriterOptions{});
-        crxw::WriterOptions varied;
-        varied.seed = 99;
-        varied.max_order = 5;
-        varied.random_orders = true;
-        varied.reinit_probability = 0.01;
-        varied.vary_encoding = true;
-        check_round_trip(rinex, varied);
+        check_round_trip(rinex, roundtrip::varied_writer(99, 0.01));
     }
 }
 

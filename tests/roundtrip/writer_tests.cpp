@@ -275,12 +275,7 @@ TEST(Writer, StreamGivesTheSameTextAsTheString) {
         crxw::RandomRinexOptions generator;
         generator.max_epochs = 30;
         const std::string rinex = crxw::random_rinex(seed, generator);
-        crxw::WriterOptions options;
-        options.seed = seed;
-        options.random_orders = true;
-        options.max_order = 5;
-        options.reinit_probability = 0.1;
-        options.vary_encoding = true;
+        const crxw::WriterOptions options = roundtrip::varied_writer(seed, 0.1);
         std::string compact;
         std::string error;
         ASSERT_TRUE(crxw::rinex_to_compact(rinex, compact, options, &error)) << error;
