@@ -971,9 +971,12 @@ case_output_cannot_be_created() {
     if [[ $EUID -eq 0 ]]; then
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
         chmod o+x "$ROOT" "$T" "$W"
+        # The usage text proves the program ran: a start that fails (setpriv's
+        # own error, an emulator that cannot open the program through a
+        # folder closed to that user) also ends with status 1, but silently.
         status=0
-        "${as_user[@]}" "$BIN" -h </dev/null >/dev/null 2>&1 || status=$?
-        if [[ $status != 1 ]]; then
+        "${as_user[@]}" "$BIN" -h </dev/null >/dev/null 2>"$T/stderr" || status=$?
+        if [[ $status != 1 || $(head -c 7 "$T/stderr") != "Usage: " ]]; then
             echo "note: read-only folder rows skipped: root ignores permission bits and" \
                 "the user nobody cannot run $BIN" >&2
             return
