@@ -6,6 +6,12 @@
 // good. The readers then take whole lines out of the block with memchr and
 // copy them into the caller's LINE_SIZE buffer; a line that crosses the end of
 // a block is copied in two pieces.
+//
+// Data lines, most of the input, are read where they stand when they can be
+// (take_data_line): the line is not copied, its newline becomes its NUL. Such
+// a line stays where it is until the block is read again, and is copied into
+// data_buf then, or as soon as a message may need it (keep_data_line): the
+// buffer then holds what it would hold had the line been copied.
 #include "platform.h"
 #include "test_hooks.h"
 
@@ -16,12 +22,15 @@ namespace {
 
 constexpr size_t IN_BLOCK_SIZE = 256 * 1024;
 
-unsigned char in_block[IN_BLOCK_SIZE];
+// The slack after the block lets a reader load a word, or a vector of
+// IN_BLOCK_SLACK bytes, from anywhere in a line of the block.
+unsigned char in_block[IN_BLOCK_SIZE + IN_BLOCK_SLACK];
 size_t in_pos = 0;       // next byte to deliver
 size_t in_len = 0;       // bytes of the block that are valid
 bool in_ended = false;   // end of file or 0x1A seen: nothing more is read
 bool in_has_nul = false; // the block holds a NUL byte: lines from it need the NUL check
 int in_errno = 0;        // nonzero once a read has failed; reported from then on
+const char* data_line_in_block = nullptr;  // the last data line, when it stands in the block
 
 const char* mem_data = nullptr;  // memory source, when set
 size_t mem_left = 0;
@@ -73,6 +82,7 @@ size_t drop_carriage_returns(size_t length) {
 bool fill_block() {
     while (in_pos >= in_len) {
         if (in_ended || in_errno != 0) return false;
+        keep_data_line();  // the block is about to be overwritten
         ptrdiff_t n = read_raw_block();
         in_pos = 0;
         in_len = 0;
@@ -102,6 +112,7 @@ void reset_stream() {
     in_ended = false;
     in_has_nul = false;
     in_errno = 0;
+    data_line_in_block = nullptr;
 }
 
 }  // namespace
@@ -112,6 +123,29 @@ void set_input_memory(const char* data, size_t size, size_t chunk, bool fail_at_
     mem_chunk = chunk == 0 ? IN_BLOCK_SIZE : (chunk < IN_BLOCK_SIZE ? chunk : IN_BLOCK_SIZE);
     mem_fail_at_end = fail_at_end;
     reset_stream();
+}
+
+void keep_data_line() {
+    if (data_line_in_block == nullptr) return;
+    std::strcpy(data_buf, data_line_in_block);
+    data_line_in_block = nullptr;
+}
+
+char* take_data_line(size_t max_length, size_t* length) {
+    // Anything else is for read_checked_line: the end of a block, a block
+    // with a NUL byte in it, a line too long.
+    if (in_has_nul || in_pos >= in_len) return nullptr;
+    unsigned char* p = in_block + in_pos;
+    size_t avail = in_len - in_pos;
+    size_t look = avail < max_length + 1 ? avail : max_length + 1;
+    unsigned char* newline = static_cast<unsigned char*>(std::memchr(p, '\n', look));
+    if (newline == nullptr) return nullptr;
+    *newline = '\0';
+    *length = static_cast<size_t>(newline - p);
+    ++line_number;
+    in_pos = static_cast<size_t>(newline + 1 - in_block);
+    data_line_in_block = reinterpret_cast<char*>(p);
+    return reinterpret_cast<char*>(p);
 }
 
 void missing_line(const char* quote) {

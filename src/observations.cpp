@@ -7,6 +7,7 @@
 // integer arithmetic on whole numbers of thousandths, formatted by hand.
 #include "test_hooks.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -26,15 +27,8 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 
 constexpr bool SWAP_BYTES = std::endian::native == std::endian::big;
 
-inline uint16_t text_order(uint16_t word) { return SWAP_BYTES ? __builtin_bswap16(word) : word; }
 inline uint32_t text_order(uint32_t word) { return SWAP_BYTES ? __builtin_bswap32(word) : word; }
 inline uint64_t text_order(uint64_t word) { return SWAP_BYTES ? __builtin_bswap64(word) : word; }
-
-inline uint16_t load_text16(const char* p) {
-    uint16_t word;
-    std::memcpy(&word, p, 2);
-    return text_order(word);
-}
 
 inline uint64_t load_text64(const char* p) {
     uint64_t word;
@@ -42,80 +36,73 @@ inline uint64_t load_text64(const char* p) {
     return text_order(word);
 }
 
-inline void store_text32(char* p, uint32_t word) {
-    word = text_order(word);
-    std::memcpy(p, &word, 4);
-}
-
 inline void store_text64(char* p, uint64_t word) {
     word = text_order(word);
     std::memcpy(p, &word, 8);
 }
 
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr uint64_t ZEROS = 0x3030303030303030ULL;
+constexpr uint64_t BLANKS = 0x2020202020202020ULL;
 
-// The two digits of value < 100 as a text word.
-inline uint64_t digit_pair(uint32_t value) { return load_text16(DIGIT_PAIRS + 2 * value); }
-
-// The eight decimal digits of value < 10^8 as a text word, most significant
-// first: four pairs from the table, found by two independent rounds of
-// division.
-inline uint64_t eight_digits(uint32_t value) {
-    uint32_t high = value / 10000;
-    uint32_t low = value % 10000;
-    // Assembled in a register: four 2-byte stores read back as one 8-byte
-    // load would stall the store forwarding.
-    uint64_t text = digit_pair(high / 100) | digit_pair(high % 100) << 16 | digit_pair(low / 100) << 32 |
-                    digit_pair(low % 100) << 48;
+// The four decimal digits of every number below 10^4, 40,000 characters:
+// a field takes its thirteen digits from three entries, found with three
+// divisions, instead of working out each digit.
+constexpr auto FOUR_DIGITS = [] {
+    std::array<char, 40000> text{};
+    for (size_t value = 0; value < 10000; ++value) {
+        text[4 * value] = static_cast<char>('0' + value / 1000);
+        text[4 * value + 1] = static_cast<char>('0' + value / 100 % 10);
+        text[4 * value + 2] = static_cast<char>('0' + value / 10 % 10);
+        text[4 * value + 3] = static_cast<char>('0' + value % 10);
+    }
     return text;
+}();
+
+// The four digits of value < 10^4 as a text word.
+inline uint64_t four_digits(uint32_t value) {
+    uint32_t word;
+    std::memcpy(&word, FOUR_DIGITS.data() + 4 * value, 4);
+    return text_order(word);
 }
 
-// Writes `whole` right-justified in the 10 columns at p, with a minus sign
-// before its first digit when `negative`; 0 leaves the columns blank but for
-// the sign in the last one. A negative value has at most 9 digits here.
-inline void put_whole_part(char* p, uint32_t whole, bool negative) {
-    constexpr uint64_t ZEROS = 0x3030303030303030ULL;
-    constexpr uint64_t BLANKS = 0x2020202020202020ULL;
-    if (whole == 0) {
-        std::memcpy(p, "          ", 10);
-        if (negative) p[9] = '-';
-        return;
-    }
-    if (whole < 10000) {
-        // Doppler and signal strength: four digits are enough. The size of a
-        // type's values rarely changes, so the branch is well predicted.
-        uint32_t text4 = static_cast<uint32_t>(digit_pair(whole / 100) | digit_pair(whole % 100) << 16);
-        int zeros = std::countr_zero(text4 ^ 0x30303030u) / 8;  // 0 to 3
-        uint32_t mask = (uint32_t{1} << (8 * zeros)) - 1;
-        text4 = (text4 & ~mask) | (0x20202020u & mask);
-        std::memcpy(p, "      ", 6);
-        store_text32(p + 6, text4);
-        if (negative) p[5 + zeros] = '-';
-        return;
-    }
-    uint32_t high = whole / 100000000;
-    uint64_t text = eight_digits(whole % 100000000);
-    if (high == 0) {
-        // Leading zero digits become blanks; some digit is not 0 since whole != 0.
-        int zeros = std::countr_zero(text ^ ZEROS) / 8;  // 0 to 7
+// Writes the 14-character number of `magnitude` thousandths, with a minus
+// sign when `negative`, and the two flag characters of `flags` (a text word)
+// at p, as two 8-character words: columns 0 to 9 the whole part, right-
+// justified, a blank whole part for 0; column 10 the point, 11 to 13 the
+// thousandths. magnitude is below 2^41, so its digits are those of two
+// numbers below 10^8: the upper (at most five digits) and the lower eight,
+// whose first five are the last five of the whole part.
+inline void put_number(char* p, uint64_t magnitude, bool negative, uint64_t flags) {
+    // The digits in four-digit groups: the upper part below 21475 gives the
+    // first whole digit (0 to 2) and a group, the lower eight digits two.
+    uint32_t upper = static_cast<uint32_t>(magnitude / 100000000);
+    uint32_t lower = static_cast<uint32_t>(magnitude % 100000000);
+    uint64_t group1 = four_digits(upper % 10000);
+    uint64_t group2 = four_digits(lower / 10000);
+    uint64_t group3 = four_digits(lower % 10000);
+    uint64_t left = ('0' + upper / 10000) | group1 << 8 | (group2 & 0xFFFFFF) << 40;  // columns 0 to 7
+    uint64_t right = group2 >> 24 | (group3 & 0xFF) << 8 | uint64_t{'.'} << 16 | (group3 >> 8) << 24 | flags << 48;
+    // Leading zeros of the whole part become blanks and the sign stands just
+    // before its first digit ('-' is a blank with the bits 0x0D added). A
+    // negative number has at most nine whole digits, so its sign always has
+    // a column.
+    uint64_t sign = 0x0D & (0 - uint64_t{negative});
+    uint64_t nonzero = left ^ ZEROS;
+    if (nonzero != 0) {
+        unsigned zeros = static_cast<unsigned>(std::countr_zero(nonzero)) / 8;  // 0 to 7
         uint64_t mask = (uint64_t{1} << (8 * zeros)) - 1;
-        text = (text & ~mask) | (BLANKS & mask);
-        p[0] = ' ';
-        p[1] = ' ';
-        store_text64(p + 2, text);
-        if (negative) p[1 + zeros] = '-';
-        return;
-    }
-    store_text64(p + 2, text);
-    if (high >= 10) {
-        std::memcpy(p, DIGIT_PAIRS + 2 * high, 2);
+        left = (left & ~mask) | (BLANKS & mask) | (sign << (8 * zeros)) >> 8;
     } else {
-        p[0] = negative ? '-' : ' ';
-        p[1] = static_cast<char>('0' + high);
+        // Columns 0 to 7 are blank; the whole part has two digits or fewer.
+        uint64_t rest = ((right ^ ZEROS) & 0xFFFF) | 0x10000;
+        unsigned zeros = static_cast<unsigned>(std::countr_zero(rest)) / 8;  // 0 to 2 of columns 8, 9
+        uint64_t mask = (uint64_t{1} << (8 * zeros)) - 1;
+        right = (right & ~mask) | (BLANKS & mask);
+        left = BLANKS | (zeros == 0 ? sign << 56 : 0);
+        right |= (sign << (8 * zeros)) >> 8;
     }
+    store_text64(p, left);
+    store_text64(p + 8, right);
 }
 
 // The number of decimal digits at the start of the 8 characters of the text
@@ -201,16 +188,11 @@ inline void integrate(DataArc& e, const DataArc& p) {
     }
 }
 
-}  // namespace
-
-void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
+// The careful reader: every field of the line in data_buf (ending at
+// line_end) as the format defines it, every error decided and quoted.
+void parse_data_line(char* line_end, DataArc* cur_row, const DataArc* prev_row, int16_t slot,
+                     char* flag_text) {
     const int types = type_count;
-    // With more than nine types a line may need more than the usual length.
-    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(types);
-    const char* line_end = read_checked_line(data_buf, longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH);
-    // A missing data line is reported with the previous data line, quoted as
-    // every message about a data line that has been read quotes it.
-    if (line_end == nullptr) missing_line(data_line_quote(true));
     char* s = data_buf;
     for (int j = 0; j < types; ++j) {
         // Each field ends at a blank; when the line ends early its end closes
@@ -256,8 +238,6 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
             for (unsigned digit; (digit = static_cast<unsigned char>(*s) - unsigned{'0'}) <= 9; ++s)
                 value = value * 10 + digit;
         }
-        // Kept as two tests: measured, one combined test of the field's end
-        // and of a lone minus sign made the whole run about a tenth slower.
         if (*s != ' ' && *s != '\0') data_field_error(ERR_DATA_NUMBER, field);
         char* end = s;
         if (*s == ' ') ++s;
@@ -283,42 +263,143 @@ void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, cha
     flag_text[length] = '\0';
 }
 
-namespace {
+constexpr uint64_t POWERS_OF_TEN[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
-// The body of put_obs_value, inlined into the loop of decode_data: writes the
-// 16-character field at p and returns the position after it. The position is
-// kept in a local rather than in out_ptr, which every character store could
-// otherwise alias.
-inline char* format_observation(char* p, const DataArc& entry, const char* flags) {
-    int64_t value = entry.value[entry.order];
+// The fast reader, for a line read in place: the fields of an ordinary line
+// parsed and integrated in one pass. It gives up (nullptr) on anything the
+// careful reader must decide, an error or a rare form (a value of 16 digits
+// or more, an empty value, a lone sign); the careful reader then reads the
+// whole line again and rewrites every entry of the row, which is why the
+// fast one may leave them half done. Otherwise it leaves the row exactly as
+// the careful reader and the integration do, the observations in `obs`,
+// and returns the flag text, the rest of the line.
+inline const char* parse_line_fast(const char* s, DataArc* row, const DataArc* prev_row, int types,
+                                   int64_t* obs) {
+    for (int j = 0; j < types; ++j) {
+        DataArc& e = row[j];
+        const unsigned char first = static_cast<unsigned char>(s[0]);
+        if (first == ' ' || first == '\0') {
+            e.order = -1;
+            e.arc_order = -1;
+            s += first == ' ' ? 1 : 0;
+            continue;
+        }
+        int order;
+        int arc_order;
+        const int64_t* prev_levels;
+        if (s[1] == '&') {
+            unsigned digit = first - unsigned{'0'};
+            if (digit > MAX_DIFF_ORDER) return nullptr;
+            arc_order = static_cast<int>(digit);
+            order = -1;
+            prev_levels = nullptr;
+            s += 2;
+        } else {
+            if (prev_row == nullptr || prev_row[j].arc_order < 0) return nullptr;
+            order = prev_row[j].order;
+            arc_order = prev_row[j].arc_order;
+            prev_levels = prev_row[j].value;
+        }
+
+        const bool negative = *s == '-';
+        s += negative ? 1 : 0;
+        uint64_t word = load_text64(s);
+        unsigned count = leading_digits(word);
+        if (count == 0) return nullptr;
+        uint64_t value = eight_digits_value(word << (64 - 8 * count));
+        s += count;
+        if (count == 8) {
+            word = load_text64(s);
+            count = leading_digits(word);
+            if (count == 8) return nullptr;
+            if (count > 0) value = value * POWERS_OF_TEN[count] + eight_digits_value(word << (64 - 8 * count));
+            s += count;
+            if (value / OBS_BASE > uint64_t{INT32_MAX} + (negative ? 1 : 0)) return nullptr;
+        }
+        if (*s == ' ')
+            ++s;
+        else if (*s != '\0')
+            return nullptr;
+
+        // The integration of the arc, as integrate() does it.
+        uint64_t level = negative ? 0 - value : value;
+        e.value[0] = static_cast<int64_t>(level);
+        if (prev_levels == nullptr) {
+            order = 0;  // an initialisation
+        } else {
+            if (order == 3 && arc_order == 3) {
+                // The steady state of the usual third-order arc, unrolled.
+                uint64_t level1 = level + static_cast<uint64_t>(prev_levels[1]);
+                uint64_t level2 = level1 + static_cast<uint64_t>(prev_levels[2]);
+                level = level2 + static_cast<uint64_t>(prev_levels[3]);
+                e.value[1] = static_cast<int64_t>(level1);
+                e.value[2] = static_cast<int64_t>(level2);
+                e.value[3] = static_cast<int64_t>(level);
+            } else {
+                if (order < arc_order) {
+                    ++order;  // building up: level k + 1 from the previous level k
+                } else {
+                    ++prev_levels;  // steady state: from the previous level k + 1
+                }
+                for (int k = 0; k < order; ++k) {
+                    level += static_cast<uint64_t>(prev_levels[k]);
+                    e.value[k + 1] = static_cast<int64_t>(level);
+                }
+            }
+        }
+        e.order = static_cast<int16_t>(order);
+        e.arc_order = static_cast<int16_t>(arc_order);
+        obs[j] = static_cast<int64_t>(level);
+    }
+    return s;
+}
+
+[[noreturn]] void observation_range_error() {
+    keep_data_line();  // the quote is made from data_buf
+    data_line_error(ERR_DATA_RANGE, true);
+}
+
+// The 16-character field of observation `value` with its two flag
+// characters at p; returns the position after it.
+inline char* format_observation(char* p, int64_t value, const char* flags) {
     bool negative = value < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     // The whole part is an upper part of 32 bits, and fourteen columns hold
     // -999999999.999 at the least: anything beyond is refused, never printed
     // wrapped or with the field widened.
-    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) data_line_error(ERR_DATA_RANGE, true);
-    uint32_t whole = static_cast<uint32_t>(magnitude / OBS_BASE);
-    uint32_t fraction = static_cast<uint32_t>(magnitude % OBS_BASE);
-
-    put_whole_part(p, whole, negative);
-    p[10] = '.';
-    p[11] = static_cast<char>('0' + fraction / 100);
-    std::memcpy(p + 12, DIGIT_PAIRS + 2 * (fraction % 100), 2);
-    p[14] = flags[0];
-    p[15] = flags[1];
+    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) observation_range_error();
+    uint16_t flag_pair;
+    std::memcpy(&flag_pair, flags, 2);
+    put_number(p, magnitude, negative, SWAP_BYTES ? __builtin_bswap16(flag_pair) : flag_pair);
     return p + 16;
 }
 
 }  // namespace
 
+void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
+    // data_buf holds the last data line, however it was read, so that a
+    // missing line is reported with it.
+    keep_data_line();
+    // With more than nine types a line may need more than the usual length.
+    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(type_count);
+    char* line_end = read_checked_line(data_buf, longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH);
+    // A missing data line is reported with the previous data line, quoted as
+    // every message about a data line that has been read quotes it.
+    if (line_end == nullptr) missing_line(data_line_quote(true));
+    parse_data_line(line_end, cur_row, prev_row, slot, flag_text);
+}
+
 void put_obs_value(const DataArc& entry, const char* flags) {
-    out_ptr = format_observation(out_ptr, entry, flags);
+    out_ptr = format_observation(out_ptr, entry.value[entry.order], flags);
 }
 
 void decode_data(const int16_t* slots) {
     const int types = type_count;
     const size_t flag_width = 2 * static_cast<size_t>(types);
-    char flag_text[FLAG_SIZE];
+    const size_t longest_line = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(types);
+    const size_t max_length = longest_line > MAX_LINE_LENGTH ? longest_line : MAX_LINE_LENGTH;
+    char flag_buf[FLAG_SIZE];
+    int64_t obs[MAX_TYPE];
     // The tables and counts in locals: the character stores below may alias
     // any global, which would otherwise be read again for every satellite.
     DataArc* const cur_table = cur_arcs;
@@ -330,20 +411,44 @@ void decode_data(const int16_t* slots) {
         const int16_t slot = slots[i];
         DataArc* row = arc_row(cur_table, i, types);
         const DataArc* prev_row = slot >= 0 ? arc_row(prev_table, slot, types) : nullptr;
-        read_data_line(row, prev_row, slot, flag_text);
+
+        // Most lines are read in place and parsed and integrated at once;
+        // the rest, and every line with an error, take the careful way.
+        size_t length = 0;
+        const char* line = take_data_line(max_length, &length);
+        const char* flag_text = line != nullptr ? parse_line_fast(line, row, prev_row, types, obs) : nullptr;
+        size_t flag_length = flag_text != nullptr ? static_cast<size_t>(line + length - flag_text) : 0;
+        if (flag_text == nullptr || flag_length > FLAG_SIZE - 1) {
+            if (line != nullptr) {
+                keep_data_line();
+                parse_data_line(data_buf + length, row, prev_row, slot, flag_buf);
+            } else {
+                read_data_line(row, prev_row, slot, flag_buf);
+            }
+            for (int j = 0; j < types; ++j) {
+                DataArc& e = row[j];
+                if (e.arc_order < 0) continue;
+                if (prev_row != nullptr)
+                    integrate(e, prev_row[j]);
+                else
+                    ++e.order;  // a new satellite's entries are all initialisations
+                obs[j] = e.value[e.order];
+            }
+            flag_text = flag_buf;
+            flag_length = std::strlen(flag_buf);
+        }
 
         // A new satellite's flags are its flag text, padded to two blanks per
         // type; a continuing satellite's are a text difference against its
         // previous flags.
         char* flags = cur_flag_rows[i];
         if (slot < 0) {
-            size_t length = std::strlen(flag_text);
-            std::memcpy(flags, flag_text, length);
-            if (length < flag_width) {
-                std::memset(flags + length, ' ', flag_width - length);
-                length = flag_width;
+            std::memcpy(flags, flag_text, flag_length);
+            if (flag_length < flag_width) {
+                std::memset(flags + flag_length, ' ', flag_width - flag_length);
+                flag_length = flag_width;
             }
-            flags[length] = '\0';
+            flags[flag_length] = '\0';
         } else {
             // A copy of fixed size is faster than one of the used length: up
             // to 15 types take the first 32 bytes of the row, more the whole row.
@@ -352,21 +457,7 @@ void decode_data(const int16_t* slots) {
             else
                 std::memcpy(flags, prev_flag_rows[slot], FLAG_SIZE);
             flags[flag_width] = '\0';
-            if (flag_text[0] != '\0') apply_text_diff(flags, flag_text);
-        }
-
-        // The arcs first, then the text: the fields' digit conversions do
-        // not depend on each other, so they overlap in the processor.
-        for (int j = 0; j < types; ++j) {
-            DataArc& e = row[j];
-            if (e.arc_order < 0) {
-                flags[2 * j] = ' ';  // a blank observation carries no flag
-                flags[2 * j + 1] = ' ';
-            } else if (prev_row != nullptr) {
-                integrate(e, prev_row[j]);
-            } else {
-                ++e.order;  // a new satellite's entries are all initialisations
-            }
+            if (flag_length != 0) apply_text_diff(flags, flag_text);
         }
 
         // Five fields to an output line.
@@ -377,14 +468,15 @@ void decode_data(const int16_t* slots) {
             // field's flags can be blanks at its end, its value ends in a digit.
             char* kept = out;
             for (; j < line_end; ++j) {
-                const DataArc& e = row[j];
-                if (e.arc_order < 0) {
+                char* flag_pair = flags + 2 * j;
+                if (row[j].arc_order < 0) {
+                    flag_pair[0] = ' ';  // a blank observation carries no flag
+                    flag_pair[1] = ' ';
                     std::memcpy(out, "                ", 16);
                     out += 16;
                 } else {
-                    out = format_observation(out, e, flags + 2 * j);
-                    kept = out;
-                    if (kept[-1] == ' ') kept -= kept[-2] == ' ' ? 2 : 1;
+                    out = format_observation(out, obs[j], flag_pair);
+                    kept = out - (flag_pair[1] != ' ' ? 0 : flag_pair[0] != ' ' ? 1 : 2);
                 }
             }
             out = kept;

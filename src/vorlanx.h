@@ -19,6 +19,7 @@ inline constexpr int MAX_DIFF_ORDER = 5;  // highest difference order
 inline constexpr int LINE_SIZE = 256;     // every line buffer, terminator included
 inline constexpr int MAX_LINE_LENGTH = LINE_SIZE - 2;  // characters of a line, 254
 inline constexpr int OUT_BUF_SIZE = 32768;  // text of one epoch
+inline constexpr int IN_BLOCK_SLACK = 64;   // readable bytes after the input block
 // Flag string of one satellite: two characters per type, one more for a
 // longer flag text (cut there) and the terminator.
 inline constexpr int FLAG_SIZE = 2 * MAX_TYPE + 2;
@@ -171,6 +172,22 @@ char* read_checked_line(char* buf);
  *  ended (or failed) before the line, it counts nothing and returns nullptr,
  *  so that the caller reports the missing line with missing_line(). */
 char* read_checked_line(char* buf, size_t max_length);
+
+/*! take_data_line() : the next line where it stands in the input block,
+ *  when it lies whole in the block, holds no NUL byte and has at most
+ *  max_length characters; its newline becomes its terminating NUL, its
+ *  length goes to `length` and it is counted in line_number. The text may be read up to IN_BLOCK_SLACK bytes
+ *  past its start or its end and stays in place until the input is read again
+ *  (then keep_data_line copies it into data_buf).
+ *  @return : the line, or nullptr with nothing taken: the caller reads the
+ *  line with read_checked_line. No failure. */
+char* take_data_line(size_t max_length, size_t* length);
+
+/*! keep_data_line() : copies the last line that take_data_line gave into
+ *  data_buf, once, so that data_buf holds the last data line however it was
+ *  read. Called before the block is read again and before data_buf is used
+ *  for a message or a line. No failure. */
+void keep_data_line();
 
 /*! missing_line() : a line that must come next is not there: counts it in
  *  line_number and ends the run with error 8, quoting `quote`. */
