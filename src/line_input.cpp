@@ -131,21 +131,31 @@ void keep_data_line() {
     data_line_in_block = nullptr;
 }
 
-char* take_data_line(size_t max_length, size_t* length) {
+char* input_at(size_t* avail) {
     // Anything else is for read_checked_line: the end of a block, a block
-    // with a NUL byte in it, a line too long.
+    // with a NUL byte in it.
     if (in_has_nul || in_pos >= in_len) return nullptr;
-    unsigned char* p = in_block + in_pos;
-    size_t avail = in_len - in_pos;
-    size_t look = avail < max_length + 1 ? avail : max_length + 1;
-    unsigned char* newline = static_cast<unsigned char*>(std::memchr(p, '\n', look));
-    if (newline == nullptr) return nullptr;
-    *newline = '\0';
-    *length = static_cast<size_t>(newline - p);
+    *avail = in_len - in_pos;
+    return reinterpret_cast<char*>(in_block + in_pos);
+}
+
+void take_line_at(char* line, size_t length) {
+    line[length] = '\0';
     ++line_number;
-    in_pos = static_cast<size_t>(newline + 1 - in_block);
-    data_line_in_block = reinterpret_cast<char*>(p);
-    return reinterpret_cast<char*>(p);
+    in_pos += length + 1;
+    data_line_in_block = line;
+}
+
+char* take_data_line(size_t max_length, size_t* length) {
+    size_t avail = 0;
+    char* p = input_at(&avail);
+    if (p == nullptr) return nullptr;
+    size_t look = avail < max_length + 1 ? avail : max_length + 1;
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', look));
+    if (newline == nullptr) return nullptr;  // crosses the block's end, or too long
+    *length = static_cast<size_t>(newline - p);
+    take_line_at(p, *length);
+    return p;
 }
 
 void missing_line(const char* quote) {

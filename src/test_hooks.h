@@ -27,3 +27,11 @@ void discard_output();
  *  entry and its two flag characters at out_ptr, as the observation lines
  *  print it. Ends the run with error 20 for a value beyond the field. */
 void put_obs_value(const DataArc& entry, const char* flags);
+
+/*! set_data_line_path() : which reader decodes the data lines from now on:
+ *  `best` (the vector reader when the processor and the build have it, else
+ *  the portable one; the converter's own choice), `portable` (never the
+ *  vector reader) or `careful` (the careful reader for every line). Every
+ *  path gives the same output and the same errors. */
+enum class DataLinePath : uint8_t { best, portable, careful };
+void set_data_line_path(DataLinePath path);

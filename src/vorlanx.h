@@ -183,6 +183,16 @@ char* read_checked_line(char* buf, size_t max_length);
  *  line with read_checked_line. No failure. */
 char* take_data_line(size_t max_length, size_t* length);
 
+/*! input_at() : where the unread input of the block starts, and in `avail`
+ *  how many bytes of it there are (at least 1), for a reader that finds the
+ *  end of a data line itself; IN_BLOCK_SLACK bytes past the block may be read.
+ *  @return : nullptr when the block is used up or holds a NUL byte. */
+char* input_at(size_t* avail);
+
+/*! take_line_at() : takes the line at `line` (input_at), whose newline is
+ *  at line + length inside the block, as take_data_line does. */
+void take_line_at(char* line, size_t length);
+
 /*! keep_data_line() : copies the last line that take_data_line gave into
  *  data_buf, once, so that data_buf holds the last data line however it was
  *  read. Called before the block is read again and before data_buf is used
