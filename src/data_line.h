@@ -87,6 +87,12 @@ inline uint64_t eight_digits_value(uint64_t word) {
     return ((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
 }
 
+// The same for the 4 characters of a 32-bit text word.
+inline uint64_t four_digits_value(uint32_t word) {
+    word = ((word & 0x0F0F0F0Fu) * 2561) >> 8;
+    return ((word & 0x00FF00FFu) * 6553601) >> 16;
+}
+
 constexpr uint64_t POWERS_OF_TEN[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 
@@ -212,6 +218,8 @@ inline int64_t continue_arc(DataArc& e, const int64_t* prev_levels, int order, i
 // and returns the flag text, the rest of the line.
 inline const char* parse_line_fast(const char* s, DataArc* row, const DataArc* prev_row, int types,
                                    int64_t* obs) {
+    // A new satellite's line, once per arc, is left to the careful reader.
+    if (prev_row == nullptr) return nullptr;
     for (int j = 0; j < types; ++j) {
         DataArc& e = row[j];
         const unsigned char first = static_cast<unsigned char>(s[0]);
@@ -232,7 +240,7 @@ inline const char* parse_line_fast(const char* s, DataArc* row, const DataArc* p
             prev_levels = nullptr;
             s += 2;
         } else {
-            if (prev_row == nullptr || prev_row[j].arc_order < 0) return nullptr;
+            if (prev_row[j].arc_order < 0) return nullptr;
             order = prev_row[j].order;
             arc_order = prev_row[j].arc_order;
             prev_levels = prev_row[j].value;
@@ -243,7 +251,8 @@ inline const char* parse_line_fast(const char* s, DataArc* row, const DataArc* p
         uint64_t word = load_text64(s);
         unsigned count = leading_digits(word);
         if (count == 0) return nullptr;
-        uint64_t value = eight_digits_value(word << (64 - 8 * count));
+        uint64_t value = count <= 4 ? four_digits_value(static_cast<uint32_t>(word) << (32 - 8 * count))
+                                    : eight_digits_value(word << (64 - 8 * count));
         s += count;
         if (count == 8) {
             word = load_text64(s);

@@ -1,52 +1,79 @@
-// observations_simd.cpp - data lines read and observation fields laid out
+// observations_simd.cpp - data lines found and observation fields laid out
 // with the SSE4.1 vector instructions of x86-64 processors.
 //
 // Nothing here is needed to understand the conversion: observations.cpp
-// decodes every line without it, and uses this file only when the processor
-// has SSE4.1 (checked once, at run time) and only for lines it accepts. This
-// file is compiled with -msse4.1 and is called only after that check.
+// decodes every line without it, and calls decode_line_simd only when the
+// build has this file (x86-64) and the processor has SSE4.1, checked once at
+// run time. The file alone is compiled with -msse4.1. Its fields are parsed
+// and integrated by the portable code of data_line.h; what it does with
+// vectors is finding the line and laying out each 16-character field.
 //
-// Reading a line. The first 64 characters after the reading position are
-// loaded as four 16-byte vectors and compared, all at once, against the
-// newline, the blank and the digits. Each comparison gives one bit per
-// character (movemask), so a line becomes three 64-bit masks, bit i standing
-// for character i:
+// Finding the line. Up to 128 characters from the reading position are
+// loaded as 16-byte vectors and compared with the newline, all at once. Each
+// comparison gives one bit per character (movemask), so 64 characters give a
+// 64-bit mask, bit i standing for character i:
 //
-//   text    "-3 12 3&4567 ..\n"
-//   newline  ...............1   the first set bit is the line's length
-//   blank    0010010000001...   a field ends at the next blank or the end
-//   digit    0101101011110...   (all cut to the line's length)
+//   text     "-3 -8 3022 4756 -1901 -97\n3 -24 582 ..."
+//   newline   0000000000000000000000000100000000 ...
 //
-// A field starts at `pos`; its end is the first set bit of (blank | end) at
-// or after pos, one count-trailing-zeros. The digits of its value are then
-// known to run from after the optional "n&" and "-" to that end, and a single
-// test of the digit mask over that run checks them all. Anything else (a
-// line longer than 63 characters, a line that crosses the end of the input
-// block, a character out of place, a value of 16 digits or more) is not read
-// here: the caller reads it the portable way, which leaves every error to
-// the careful reader, with its messages.
+// Its lowest set bit (count trailing zeros) is the length of the line, with
+// no call and no loop over the characters. A line with no newline in those
+// characters, or one whose newline lies past the data of the input block
+// (the loads may read up to IN_BLOCK_SLACK bytes beyond it), is not taken
+// here: the caller reads it the portable way. A line taken here whose fields
+// the portable parser does not accept goes to the careful reader, which
+// decides every error with its message.
 //
-// Laying out a field. The thirteen digits of the magnitude come from four
-// groups of four (three divisions), which two multiply-high steps split into
-// sixteen digit bytes in one vector; one shuffle puts them in their columns
-// with room for the point and the flags. The leading zeros of the whole part
-// are found by comparing every column with '0' (movemask again, then count
-// trailing zeros), and one compare against the column numbers 0 to 15 blanks
-// them; the sign lands in the column before the first digit.
+// Laying out a field. The thirteen digits of the magnitude come from the
+// four-digit table as in format_observation; one shuffle (pshufb) puts them
+// into their columns, leaving holes for the point and the flags. Comparing
+// all sixteen columns with '0' gives a mask whose count of trailing set bits
+// is the number of leading zeros of the whole part (all ten columns when it
+// is 0):
+//
+//   field    "0022193409.360  "    leading zeros: 2
+//   lead     FF FF 00 00 ...       the mask of those columns, from a table
+//   fill     "  " or " -"          blanks, the last a minus sign when negative
+//
+// and the field becomes (field & ~lead) | fill: blanks for the zeros and the
+// sign just before the first digit. A negative number has at most nine whole
+// digits, so there is always a column for its sign.
 #include "data_line.h"
 
 #include <immintrin.h>
 
 namespace {
 
-// Bit i set where character i of the 64 loaded is `c`.
-inline uint64_t mask_of(__m128i c0, __m128i c1, __m128i c2, __m128i c3, __m128i c) {
-    uint64_t m0 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, c)));
-    uint64_t m1 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c1, c)));
-    uint64_t m2 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c2, c)));
-    uint64_t m3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c3, c)));
-    return m0 | m1 << 16 | m2 << 32 | m3 << 48;
+// Bit i set where character i of the 64 at p is a newline.
+inline uint64_t newline_mask(const char* p) {
+    const __m128i newline = _mm_set1_epi8('\n');
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, newline)))} << (16 * i);
+    }
+    return mask;
 }
+
+// For each count of leading zero columns (0 to 10): the mask of those
+// columns, and what they become, blanks, with or without a minus sign in the
+// last of them.
+struct LeadingColumns {
+    alignas(16) char columns[11][16];
+    alignas(16) char text[2][11][16];
+};
+
+constexpr LeadingColumns LEADS = [] {
+    LeadingColumns leads{};
+    for (int zeros = 0; zeros <= 10; ++zeros) {
+        for (int column = 0; column < zeros; ++column) {
+            leads.columns[zeros][column] = static_cast<char>(0xFF);
+            leads.text[0][zeros][column] = ' ';
+            leads.text[1][zeros][column] = column == zeros - 1 ? '-' : ' ';
+        }
+    }
+    return leads;
+}();
 
 // The 16-character field of observation `value` with its two flag
 // characters at p, as format_observation in observations.cpp lays it out.
@@ -74,16 +101,14 @@ inline char* put_field(char* p, int64_t value, const char* flags) {
     uint16_t flag_pair;
     std::memcpy(&flag_pair, flags, 2);
     field = _mm_insert_epi16(field, flag_pair, 7);
-    // The leading zeros of the whole part, all ten columns when it is 0.
+    // The leading zeros of the whole part, all ten columns when it is 0,
+    // become blanks, and the sign stands in the column before the first digit
+    // (a negative number has at most nine whole digits, so there is one).
     const unsigned zero_columns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(field, _mm_set1_epi8('0'))));
-    const int zeros = __builtin_ctz(~zero_columns | 0x400);
-    const __m128i columns = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    field = _mm_blendv_epi8(field, _mm_set1_epi8(' '),
-                            _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(zeros)), columns));
-    // '-' is a blank with the bits 0x0D added; a negative number has at
-    // most nine whole digits, so the column before its first is a blank.
-    const __m128i sign_column = _mm_cmpeq_epi8(columns, _mm_set1_epi8(static_cast<char>(zeros - 1)));
-    field = _mm_or_si128(field, _mm_and_si128(sign_column, _mm_set1_epi8(negative ? 0x0D : 0)));
+    const unsigned zeros = static_cast<unsigned>(__builtin_ctz(~zero_columns | 0x400));
+    const __m128i lead = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADS.columns[zeros]));
+    const __m128i fill = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADS.text[negative][zeros]));
+    field = _mm_or_si128(_mm_andnot_si128(lead, field), fill);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), field);
     return p + 16;
 }
@@ -95,13 +120,15 @@ SimdLine decode_line_simd(DataArc* row, const DataArc* prev_row, const char* pre
     size_t avail = 0;
     char* p = input_at(&avail);
     if (p == nullptr) return SimdLine::not_taken;
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-    const uint64_t newline = mask_of(c0, c1, c2, c3, _mm_set1_epi8('\n'));
-    if (newline == 0) return SimdLine::not_taken;
-    const unsigned line_length = static_cast<unsigned>(__builtin_ctzll(newline));
+    unsigned line_length;
+    uint64_t newline = newline_mask(p);
+    if (newline != 0) {
+        line_length = static_cast<unsigned>(__builtin_ctzll(newline));
+    } else {
+        newline = newline_mask(p + 64);  // a line of more than 63 characters
+        if (newline == 0) return SimdLine::not_taken;
+        line_length = 64 + static_cast<unsigned>(__builtin_ctzll(newline));
+    }
     if (line_length >= avail) return SimdLine::not_taken;  // what lies past the block's data
     take_line_at(p, line_length);
     *length = line_length;
@@ -109,7 +136,7 @@ SimdLine decode_line_simd(DataArc* row, const DataArc* prev_row, const char* pre
     int64_t obs[MAX_TYPE];
     const char* flag_text = parse_line_fast(p, row, prev_row, types, obs);
     if (flag_text == nullptr) return SimdLine::taken;
-    // A line of 63 characters holds no flag text longer than a row takes.
+    // A line of 127 characters holds no flag text longer than a row takes.
     rebuild_flags(flags, prev_flag_row, flag_text, static_cast<size_t>(p + line_length - flag_text),
                   2 * static_cast<size_t>(types));
     out_ptr = put_observation_lines(out_ptr, row, flags, obs, types, put_field);

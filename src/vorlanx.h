@@ -19,7 +19,7 @@ inline constexpr int MAX_DIFF_ORDER = 5;  // highest difference order
 inline constexpr int LINE_SIZE = 256;     // every line buffer, terminator included
 inline constexpr int MAX_LINE_LENGTH = LINE_SIZE - 2;  // characters of a line, 254
 inline constexpr int OUT_BUF_SIZE = 32768;  // text of one epoch
-inline constexpr int IN_BLOCK_SLACK = 64;   // readable bytes after the input block
+inline constexpr int IN_BLOCK_SLACK = 128;  // readable bytes after the input block
 // Flag string of one satellite: two characters per type, one more for a
 // longer flag text (cut there) and the terminator.
 inline constexpr int FLAG_SIZE = 2 * MAX_TYPE + 2;
