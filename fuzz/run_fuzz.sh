@@ -3,8 +3,13 @@
 #
 #   fuzz/run_fuzz.sh <seconds> [jobs]
 #
-# Builds vorlanx with the afl compiler (a plain build, and with jobs >= 2 also
-# an ASan+UBSan build for the second instance), seeds the queue with
+# Builds vorlanx with the afl compiler and runs one afl instance per build:
+#   1 job:  main           plain build (the vector reader where the processor has it)
+#   2 jobs: + asan          the same under ASan+UBSan
+#   3 jobs: + asan-portable ASan+UBSan, built with -DVORLANX_SIMD=OFF (the portable reader)
+#   4 jobs: + portable      plain build with -DVORLANX_SIMD=OFF
+# All instances share one queue, so what one reader finds is tried on the
+# others. It seeds the queue with
 # fuzz/seeds, fuzz/crashes and tests/golden/*.in, fuzzes for <seconds> wall
 # clock, prints executions, corpus size, crashes and hangs, and copies every
 # crashing input into fuzz/crashes/ (and every input that still takes over a
@@ -27,8 +32,8 @@ if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -eq 0 ]; then
 fi
 seconds=$1
 jobs=${2:-1}
-if ! [[ $jobs =~ ^[12]$ ]]; then
-  echo "jobs must be 1 or 2 (the machine has few cores)" >&2
+if ! [[ $jobs =~ ^[1-4]$ ]]; then
+  echo "jobs must be 1 to 4 (one per build of the converter)" >&2
   exit 2
 fi
 
@@ -52,17 +57,23 @@ if [ -z "$cxx" ]; then
   exit 1
 fi
 
-build() {  # build <dir> <build type> [env assignments...]
-  local dir=$1 type=$2
-  shift 2
-  env "$@" cmake -S "$root" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" \
+build() {  # build <dir> <build type> <ON|OFF: vector reader> [env assignments...]
+  local dir=$1 type=$2 simd=$3
+  shift 3
+  env "$@" cmake -S "$root" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DVORLANX_SIMD="$simd" \
     -DVORLANX_TESTS=OFF -DVORLANX_BENCH=OFF -DCMAKE_BUILD_TYPE="$type" >"$dir.log" 2>&1
   env "$@" cmake --build "$dir" -j4 >>"$dir.log" 2>&1 || { cat "$dir.log" >&2; exit 1; }
 }
 echo "== building with $cxx"
-build "$work/build" Release
+build "$work/build" Release ON
 if [ "$jobs" -ge 2 ]; then
-  build "$work/build-asan" RelWithDebInfo AFL_USE_ASAN=1 AFL_USE_UBSAN=1
+  build "$work/build-asan" RelWithDebInfo ON AFL_USE_ASAN=1 AFL_USE_UBSAN=1
+fi
+if [ "$jobs" -ge 3 ]; then
+  build "$work/build-asan-portable" RelWithDebInfo OFF AFL_USE_ASAN=1 AFL_USE_UBSAN=1
+fi
+if [ "$jobs" -ge 4 ]; then
+  build "$work/build-portable" Release OFF
 fi
 
 # Start queue: the hand-made seeds, earlier crashes and the golden inputs.
@@ -105,6 +116,16 @@ if [ "$jobs" -ge 2 ]; then
     -- "$work/build-asan/vorlanx" >"$work/asan.log" 2>&1 &
   pids+=($!)
 fi
+if [ "$jobs" -ge 3 ]; then
+  afl-fuzz -S asan-portable -i "$input" -o "$out" -x "$dict" -t 2000 -m none -V "$seconds" \
+    -- "$work/build-asan-portable/vorlanx" >"$work/asan-portable.log" 2>&1 &
+  pids+=($!)
+fi
+if [ "$jobs" -ge 4 ]; then
+  afl-fuzz -S portable -i "$input" -o "$out" -x "$dict" -t 1000 -V "$seconds" \
+    -- "$work/build-portable/vorlanx" >"$work/portable.log" 2>&1 &
+  pids+=($!)
+fi
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=$?; done
 if [ "$status" -ne 0 ]; then
@@ -128,7 +149,7 @@ echo "== results"
 for dir in "$out"/*/; do
   s=$dir/fuzzer_stats
   [ -f "$s" ] || continue
-  printf '%-5s run %6s s  execs %10s  (%s/s)  corpus %5s  crashes %3s  hangs %3s  stability %s\n' \
+  printf '%-13s run %6s s  execs %10s  (%s/s)  corpus %5s  crashes %3s  hangs %3s  stability %s\n' \
     "$(basename "$dir")" "$(stat_of "$s" run_time)" "$(stat_of "$s" execs_done)" \
     "$(stat_of "$s" execs_per_sec)" "$(stat_of "$s" corpus_count paths_total)" \
     "$(stat_of "$s" saved_crashes unique_crashes)" "$(stat_of "$s" saved_hangs unique_hangs)" \
