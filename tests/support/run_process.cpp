@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,10 +40,17 @@ struct Pipe {
     }
 };
 
+// Whether the pipe of the write end `fd` holds bytes not read yet (FIONREAD
+// counts them for either end of a pipe); false where that cannot be told.
+bool pipe_holds_data(int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
+}
+
 }  // namespace
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          std::string_view input) {
+                          std::string_view input, const std::vector<size_t>& breaks) {
     // A program that exits before reading all of its input must not kill the
     // caller with SIGPIPE; the write then fails with EPIPE instead.
     static const bool ignored = [] {
@@ -86,12 +95,19 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
     ProcessResult result;
     size_t written = 0;
+    size_t next_break = 0;  // the first of `breaks` not passed yet
     char buffer[65536];
     while (out.fd[0] >= 0 || err.fd[0] >= 0) {
         pollfd fds[3];
         nfds_t n = 0;
         int which[3];
-        if (in.fd[1] >= 0) {
+        // At a break, the rest waits until the program has read everything
+        // before it.
+        while (next_break < breaks.size() && breaks[next_break] < written) ++next_break;
+        const bool at_break = in.fd[1] >= 0 && next_break < breaks.size() && breaks[next_break] == written;
+        const bool wait_for_reader = at_break && pipe_holds_data(in.fd[1]);
+        if (at_break && !wait_for_reader) ++next_break;
+        if (in.fd[1] >= 0 && !wait_for_reader) {
             fds[n] = {in.fd[1], POLLOUT, 0};
             which[n++] = 0;
         }
@@ -103,14 +119,19 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             fds[n] = {err.fd[0], POLLIN, 0};
             which[n++] = 2;
         }
-        if (poll(fds, n, -1) < 0) {
+        // While the program reads, this loop only looks again, giving way to
+        // it: its reads take microseconds, shorter than any timed wait.
+        if (wait_for_reader) sched_yield();
+        if (poll(fds, n, wait_for_reader ? 0 : -1) < 0) {
             if (errno == EINTR) continue;
             system_error("poll");
         }
         for (nfds_t i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
             if (which[i] == 0) {
-                ssize_t k = write(in.fd[1], input.data() + written, input.size() - written);
+                size_t size = input.size() - written;
+                if (next_break < breaks.size() && breaks[next_break] - written < size) size = breaks[next_break] - written;
+                ssize_t k = write(in.fd[1], input.data() + written, size);
                 if (k > 0) written += static_cast<size_t>(k);
                 if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) in.close_end(1);
             } else {

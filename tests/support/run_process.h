@@ -18,7 +18,11 @@ struct ProcessResult {
 // Runs `program` with `args` (not counting the program name), feeding `input`
 // on standard input while reading both output streams, so that a program
 // that stops reading early or writes a lot cannot block the caller.
+// `breaks`, offsets into the input in increasing order, are where reads of
+// the program must end: the input after each is written only once the
+// program has read everything before it, so no read takes bytes from both
+// sides of a break (reads may also end elsewhere, as the pipe fills).
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          std::string_view input);
+                          std::string_view input, const std::vector<size_t>& breaks = {});
 
 }  // namespace crxw

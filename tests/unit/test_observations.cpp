@@ -4,6 +4,7 @@
 #include "unit_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -553,6 +554,265 @@ TEST_F(Observations, ValuesBeyondTheFieldAreRefused) {
             },
             ::testing::ExitedWithCode(1), "the observation value is out of range");
     }
+}
+
+// ---------------------------------------------------------------------------
+// The messages of the fast readers. The portable and the vector reader take a
+// data line where it stands in the input block, parse and integrate it in one
+// pass and leave every line they do not accept to the careful reader. Every
+// message must still quote the line as the careful reader holds it in
+// data_buf: a missing data line the previous one, even when that one was
+// read in place, in an earlier block, or before the next epoch's epoch and
+// clock lines; a value that leaves its field after integration the line it
+// stands in; and the errors of a line a fast reader gave up on, as the
+// careful reader quotes them. Each case runs whole conversions with each
+// reader and with input blocks that end just after, inside and just before
+// the line that matters.
+
+// The readers compared with the careful one.
+const struct {
+    const char* name;
+    DataLinePath path;
+} FAST_READERS[] = {{"best", DataLinePath::best}, {"portable", DataLinePath::portable}};
+
+// The compact header of a file of `types` observation types: 5 lines, one
+// more for each further nine types.
+std::string compact_header(int types) {
+    auto record = [](std::string text, const char* label) {
+        text.resize(60, ' ');
+        return text + label + "\n";
+    };
+    std::string header = record("1.0                 COMPACT RINEX FORMAT", "CRINEX VERS   / TYPE") +
+                         record("cmpgen 1.0                              22-Dec-26 14:00", "CRINEX PROG / DATE") +
+                         record("     2.11           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE");
+    for (int first = 0; first == 0 || first < types; first += 9) {
+        std::string text = first == 0 ? std::string(6 - std::to_string(types).size(), ' ') + std::to_string(types)
+                                      : std::string(6, ' ');
+        for (int k = first; k < types && k < first + 9; ++k) text += "    L" + std::to_string(k % 10);
+        header += record(text, "# / TYPES OF OBSERV");
+    }
+    return header + record("", "END OF HEADER");
+}
+
+// Epoch lines: the first, initialising, with one or two satellites; then a
+// text difference that sets the seconds to n.
+const std::string EPOCH_1SAT = "&24  1  1  0  0  0.0000000  0  1G01";
+const std::string EPOCH_2SAT = "&24  1  1  0  0  0.0000000  0  2G01G02";
+std::string next_epoch(int n) { return std::string(17, ' ') + static_cast<char>('0' + n); }
+
+// `count` fields of `field` joined by blanks.
+std::string fields(const std::string& field, int count) {
+    std::string line = field;
+    for (int k = 1; k < count; ++k) line += " " + field;
+    return line;
+}
+
+struct QuoteCase {
+    const char* name;
+    int types;
+    std::vector<std::string> body;  // the lines after the header
+    bool final_newline;             // false: the input ends inside its last line
+    size_t key;                     // the line of `body` that matters: quoted, or holding the error
+    std::string message;            // what the careful reader writes
+};
+
+// A matcher of a death test's standard error that takes any text and keeps
+// it: the careful reader's message, which the other readers must repeat.
+class KeepText : public ::testing::MatcherInterface<const std::string&> {
+public:
+    explicit KeepText(std::string* kept) : kept_(kept) {}
+    bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override {
+        *kept_ = text;
+        return true;
+    }
+    void DescribeTo(std::ostream* os) const override { *os << "any text, kept"; }
+
+private:
+    std::string* kept_;
+};
+
+class FastReaderMessages : public ConverterTest {
+protected:
+    // The converted text is not looked at: it goes to the null device (a
+    // temporary file each would be one more file per death test, and on
+    // Windows tmpfile() fails now and then when many processes make them).
+    void SetUp() override {
+        ConverterTest::SetUp();
+#ifdef _WIN32
+        output_ = std::fopen("NUL", "wb");
+#else
+        output_ = std::fopen("/dev/null", "wb");
+#endif
+        ASSERT_NE(output_, nullptr);
+        set_output_fd(fileno(output_));
+    }
+    void TearDown() override {
+        set_output_fd(1);
+        if (output_ != nullptr) std::fclose(output_);
+    }
+
+    // The whole conversion of `input` with the reader `path` and blocks of
+    // `chunk` bytes; it must end in error_exit.
+    void convert(const std::string& input, DataLinePath path, size_t chunk) {
+        reset_conversion_state();
+        discard_output();
+        set_data_line_path(path);
+        feed(input, chunk);
+        read_header();
+        convert_body();
+    }
+
+    // Every reader, with blocks ending where the key line starts and ends,
+    // gives the careful reader's message, and that is the case's message.
+    void expect_messages(const std::vector<QuoteCase>& cases) {
+        for (const QuoteCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string header = compact_header(c.types);
+            std::string input = header;
+            size_t key_begin = 0;
+            size_t key_end = 0;
+            for (size_t k = 0; k < c.body.size(); ++k) {
+                if (k == c.key) key_begin = input.size();
+                input += c.body[k];
+                if (k + 1 < c.body.size() || c.final_newline) input += "\n";
+                if (k == c.key) key_end = input.size();
+            }
+            ASSERT_LT(c.key, c.body.size());
+            std::vector<size_t> chunks = {0, key_end, key_end - 1, key_begin, key_begin + 1, 64, 7};
+            if (!c.final_newline) {
+                // Blocks whose last one, shorter, holds the end of the line
+                // before the cut one and ends just before a newline that the
+                // block before it left in the buffer: a reader that looks
+                // past the block's data must not take that for the end of
+                // the cut line.
+                const size_t n = input.size();
+                const size_t last_start = input.rfind('\n') + 1;
+                for (size_t chunk = 2; chunk < n; ++chunk) {
+                    if (input[n - chunk] == '\n' && (n - 1) / chunk * chunk < last_start) {
+                        chunks.push_back(chunk);
+                        break;
+                    }
+                }
+                EXPECT_EQ(chunks.size(), 8u) << "no such block size";
+            }
+            for (size_t chunk : chunks) {
+                SCOPED_TRACE("blocks of " + std::to_string(chunk) + " bytes (0: one block); key line at bytes " +
+                             std::to_string(key_begin) + " to " + std::to_string(key_end));
+                std::string careful;
+                EXPECT_EXIT(convert(input, DataLinePath::careful, chunk), ::testing::ExitedWithCode(1),
+                            ::testing::Matcher<const std::string&>(new KeepText(&careful)));
+                EXPECT_EQ(careful, as_written(c.message));
+                for (const auto& reader : FAST_READERS) {
+                    SCOPED_TRACE(std::string("reader ") + reader.name);
+                    EXPECT_EXIT(convert(input, reader.path, chunk), ::testing::ExitedWithCode(1),
+                                ::testing::Eq(careful));
+                }
+            }
+        }
+    }
+
+private:
+    std::FILE* output_ = nullptr;
+};
+
+const char* const RANGE = "the observation value is out of range.";
+const char* const NOT_NUMBER = "the data field is not a number.";
+const char* const ORDER_6 = "exceed maximum order of difference (5)";
+
+// The new satellites' lines of the first epoch go to the careful reader; the
+// continuing ones after them are the fast readers' lines.
+TEST_F(FastReaderMessages, MissingDataLineQuotesThePreviousOne) {
+    const std::string init1 = "3&23619095450 3&-1234";
+    const std::string init2 = "3&1000 3&2000";
+    const std::string init12 = fields("3&11111111111", 12);  // 167 characters
+    expect_messages({
+        {"missing in the same epoch; the previous line's first field split", 2,
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", "5 6", next_epoch(2), "", "-98765 4 12"},
+         true, 10, truncated_message(17, "-98")},
+        {"missing in the next epoch, after its epoch line and clock line", 2,
+         {EPOCH_2SAT, "3&123456789", init1, init2, next_epoch(1), "7", "1234 -15", "12345678 6", next_epoch(2),
+          "-3"},
+         true, 7, truncated_message(16, "12345")},
+        {"the previous line begins with a blank field", 2,
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", " 6", next_epoch(2), ""}, true, 7,
+         truncated_message(16, "")},
+        {"the previous line starts a new arc in its first field", 2,
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "2&-1234 5"}, true, 6, truncated_message(13, "2&-1")},
+        {"the previous line has three characters in its first field", 2,
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "-12 5"}, true, 6, truncated_message(13, "-12")},
+        {"the previous line, of 12 fields, is longer than 127 characters", 12,
+         {EPOCH_2SAT, "", init12, init12, next_epoch(1), "", fields("12345678901", 12)}, true, 6,
+         truncated_message(14, "12345678")},
+        {"the missing line is cut short: it is quoted as far as it goes", 2,
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", "5 6"}, false, 6,
+         truncated_message(13, "5 6")},
+    });
+}
+
+// The fast readers parse and integrate such a line and find the value beyond
+// the 14 columns only as they print it.
+TEST_F(FastReaderMessages, ValueBeyondTheFieldQuotesItsLine) {
+    std::string wide = "3&7";
+    for (int k = 1; k < 11; ++k) wide += " 12345678901";
+    wide += " 1000";  // 128 characters
+    expect_messages({
+        {"the first field passes the largest upper part", 2,
+         {EPOCH_1SAT, "", "1&2147483647000 1&5", next_epoch(1), "", "1000 1"}, true, 5,
+         at_line_message(11, RANGE, "1")},
+        {"the second field falls below the field's width", 2,
+         {EPOCH_1SAT, "", "1&0 1&-999999999000", next_epoch(1), "", "-12345 -1000"}, true, 5,
+         at_line_message(11, RANGE, "-12")},
+        {"the first field of three characters is quoted whole", 2,
+         {EPOCH_1SAT, "", "1&0 1&2147483647999", next_epoch(1), "", "999 1"}, true, 5,
+         at_line_message(11, RANGE, "999")},
+        {"in the second satellite's line, with a difference of 13 digits", 2,
+         {EPOCH_2SAT, "", "1&5 1&5", "1&5 1&1000", next_epoch(1), "", "5 5", "-5 2147483647000"}, true, 7,
+         at_line_message(13, RANGE, "-5")},
+        {"the 12th field of a line of 128 characters", 12,
+         {EPOCH_1SAT, "", fields("1&5", 11) + " 1&2147483647000", next_epoch(1), "", wide}, true, 5,
+         at_line_message(12, RANGE, "3&7")},
+    });
+}
+
+// Lines the fast readers leave to the careful reader, which decides the error
+// and its quote: the field itself for 19 and for a value text beyond 32 bits
+// (20), the first field for 7, 11 and 12 (split after the first field), the
+// line up to its NUL byte for 13.
+TEST_F(FastReaderMessages, ErrorsOfLinesTheFastReadersGiveUp) {
+    std::string third(41, ' ');  // the second epoch, with a third satellite
+    third[17] = '1';
+    third[31] = '3';
+    third.replace(38, 3, "G03");
+    std::string nul_line = "12";
+    nul_line += '\0';
+    nul_line += " 5";
+    const std::vector<std::string> start = {EPOCH_1SAT, "", "1&5 1&5", next_epoch(1), ""};
+    auto after_start = [&](std::vector<std::string> lines) {
+        std::vector<std::string> body = start;
+        body.insert(body.end(), lines.begin(), lines.end());
+        return body;
+    };
+    expect_messages({
+        {"19: a letter after the digits", 2, after_start({"12x 5"}), true, 5,
+         at_line_message(11, NOT_NUMBER, "12x")},
+        {"19: a minus sign alone", 2, after_start({"- 5"}), true, 5, at_line_message(11, NOT_NUMBER, "-")},
+        {"19: in the second field", 2, after_start({"1234 5y"}), true, 5, at_line_message(11, NOT_NUMBER, "5y")},
+        {"7: order 6 in the first field", 2, after_start({"6&5 1"}), true, 5, at_line_message(11, ORDER_6, "6&5")},
+        {"7: order 6 in the second field", 2, after_start({"12345 6&5"}), true, 5,
+         at_line_message(11, ORDER_6, "12")},
+        {"11: a new satellite continues an arc", 2,
+         {EPOCH_2SAT, "", "1&5 1&5", "1&5 1&5", third, "", "5 5", "5 5", "-12345 5"}, true, 8,
+         at_line_message(14, NEW, "-12345")},
+        {"12: the field was blank in the previous epoch", 2,
+         {EPOCH_1SAT, "", "1&5", next_epoch(1), "", "-7654321 8"}, true, 5,
+         at_line_message(11, BLANK_BEFORE, "-7654")},
+        {"20: a value text beyond 32 bits", 2, after_start({"2147483648000 5"}), true, 5,
+         at_line_message(11, RANGE, "2147483648000")},
+        {"20: a negative value text beyond 32 bits in the second field", 2, after_start({"5 -2147483649000"}),
+         true, 5, at_line_message(11, RANGE, "-2147483649000")},
+        {"13: a NUL byte in the line", 2, after_start({nul_line, next_epoch(2), ""}), true, 5,
+         too_long_message(11, "12")},
+    });
 }
 
 }  // namespace
