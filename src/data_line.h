@@ -1,6 +1,6 @@
 // data_line.h - the pieces of a data line's decoding that its readers share:
 // text words, digit arithmetic, the integration of one field's arc and the
-// observation lines. Only observations.cpp and observations_avx2.cpp include
+// observation lines. Only observations.cpp and observations_simd.cpp include
 // it. Everything here has internal linkage, so the copy compiled for the
 // vector instructions of one file never stands in for the plain copy of the
 // other.

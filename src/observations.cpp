@@ -2,9 +2,14 @@
 // RINEX observation lines.
 //
 // This is the innermost loop of the converter: every observation of every
-// satellite passes through read_data_line (split and parse), the integration
-// of its arc and format_observation (the 16-character field). Everything is
-// integer arithmetic on whole numbers of thousandths, formatted by hand.
+// satellite is parsed from its data line, its arc integrated and its
+// 16-character field formatted. Three readers do it with the same result:
+// the fast one reads the line in place and parses and integrates in one pass
+// (parse_line_fast, data_line.h), on x86-64 processors with SSE4.1 the vector
+// one finds the line and lays out the fields (observations_simd.cpp), and
+// the careful one (read_data_line, parse_data_line) takes every line the
+// others do not, deciding every error and its message. Everything is integer
+// arithmetic on whole numbers of thousandths, formatted by hand.
 #include "data_line.h"
 #include "test_hooks.h"
 
