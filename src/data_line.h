@@ -117,23 +117,43 @@ inline uint64_t four_digits(uint32_t value) {
     return text_order(word);
 }
 
+// The magnitude of an observation in thousandths, and its sign. The whole
+// part is an upper part of 32 bits, and fourteen columns hold -999999999.999
+// at the least: anything beyond is refused (error 20), never printed wrapped
+// or with the field widened. The result is below 2^41.
+inline uint64_t field_magnitude(int64_t value, bool& negative) {
+    negative = value < 0;
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) observation_range_error();
+    return magnitude;
+}
+
+// The thirteen digits of a magnitude below 2^41: those of two numbers below
+// 10^8, the upper (below 21475: a first digit 0 to 2 and a group of four)
+// and the lower eight (two groups), the groups as text words from the table.
+struct FieldDigits {
+    uint32_t first;  // the first whole digit, a character
+    uint64_t group1, group2, group3;
+};
+
+inline FieldDigits field_digits(uint64_t magnitude) {
+    const uint32_t upper = static_cast<uint32_t>(magnitude / 100000000);
+    const uint32_t lower = static_cast<uint32_t>(magnitude % 100000000);
+    return {'0' + upper / 10000, four_digits(upper % 10000), four_digits(lower / 10000),
+            four_digits(lower % 10000)};
+}
+
 // Writes the 14-character number of `magnitude` thousandths, with a minus
 // sign when `negative`, and the two flag characters of `flags` (a text word)
 // at p, as two 8-character words: columns 0 to 9 the whole part, right-
 // justified, a blank whole part for 0; column 10 the point, 11 to 13 the
-// thousandths. magnitude is below 2^41, so its digits are those of two
-// numbers below 10^8: the upper (at most five digits) and the lower eight,
-// whose first five are the last five of the whole part.
+// thousandths. The last five digits of the whole part are the first five of
+// the lower eight.
 inline void put_number(char* p, uint64_t magnitude, bool negative, uint64_t flags) {
-    // The digits in four-digit groups: the upper part below 21475 gives the
-    // first whole digit (0 to 2) and a group, the lower eight digits two.
-    uint32_t upper = static_cast<uint32_t>(magnitude / 100000000);
-    uint32_t lower = static_cast<uint32_t>(magnitude % 100000000);
-    uint64_t group1 = four_digits(upper % 10000);
-    uint64_t group2 = four_digits(lower / 10000);
-    uint64_t group3 = four_digits(lower % 10000);
-    uint64_t left = ('0' + upper / 10000) | group1 << 8 | (group2 & 0xFFFFFF) << 40;  // columns 0 to 7
-    uint64_t right = group2 >> 24 | (group3 & 0xFF) << 8 | uint64_t{'.'} << 16 | (group3 >> 8) << 24 | flags << 48;
+    const FieldDigits d = field_digits(magnitude);
+    uint64_t left = d.first | d.group1 << 8 | (d.group2 & 0xFFFFFF) << 40;  // columns 0 to 7
+    uint64_t right =
+        d.group2 >> 24 | (d.group3 & 0xFF) << 8 | uint64_t{'.'} << 16 | (d.group3 >> 8) << 24 | flags << 48;
     // Leading zeros of the whole part become blanks and the sign stands just
     // before its first digit ('-' is a blank with the bits 0x0D added). A
     // negative number has at most nine whole digits, so its sign always has
@@ -160,12 +180,8 @@ inline void put_number(char* p, uint64_t magnitude, bool negative, uint64_t flag
 // The 16-character field of observation `value` with its two flag
 // characters at p; returns the position after it.
 inline char* format_observation(char* p, int64_t value, const char* flags) {
-    bool negative = value < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    // The whole part is an upper part of 32 bits, and fourteen columns hold
-    // -999999999.999 at the least: anything beyond is refused, never printed
-    // wrapped or with the field widened.
-    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) observation_range_error();
+    bool negative;
+    const uint64_t magnitude = field_magnitude(value, negative);
     uint16_t flag_pair;
     std::memcpy(&flag_pair, flags, 2);
     put_number(p, magnitude, negative, SWAP_BYTES ? __builtin_bswap16(flag_pair) : flag_pair);

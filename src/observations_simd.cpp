@@ -78,21 +78,12 @@ constexpr LeadingColumns LEADS = [] {
 // The 16-character field of observation `value` with its two flag
 // characters at p, as format_observation in observations.cpp lays it out.
 inline char* put_field(char* p, int64_t value, const char* flags) {
-    const bool negative = value < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) observation_range_error();
-    // The digits in four-digit groups from the table, as format_observation
-    // takes them: the first whole digit (0 to 2), then three groups.
-    const uint32_t upper = static_cast<uint32_t>(magnitude / 100000000);
-    const uint32_t lower = static_cast<uint32_t>(magnitude % 100000000);
-    const uint32_t group1 = static_cast<uint32_t>(four_digits(upper % 10000));
-    const uint32_t group2 = static_cast<uint32_t>(four_digits(lower / 10000));
-    const uint32_t group3 = static_cast<uint32_t>(four_digits(lower % 10000));
+    bool negative;
+    const FieldDigits d = field_digits(field_magnitude(value, negative));
     // Bytes 0 to 15: the first digit, the three groups, and three unused.
-    __m128i digits = _mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>('0' + upper / 10000)),
-                                      static_cast<int>(group1), 1);
-    digits = _mm_insert_epi32(digits, static_cast<int>(group2), 2);
-    digits = _mm_insert_epi32(digits, static_cast<int>(group3), 3);
+    __m128i digits = _mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(d.first)), static_cast<int>(d.group1), 1);
+    digits = _mm_insert_epi32(digits, static_cast<int>(d.group2), 2);
+    digits = _mm_insert_epi32(digits, static_cast<int>(d.group3), 3);
     // Columns 0 to 9 the whole part, 10 the point, 11 to 13 the thousandths,
     // 14 and 15 the flags.
     const __m128i layout = _mm_setr_epi8(0, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1, 13, 14, 15, -1, -1);
