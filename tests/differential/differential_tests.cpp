@@ -16,6 +16,7 @@
 #include "compact_writer.h"
 #include "random_rinex.h"
 #include "run_process.h"
+#include "seeded_inputs.h"
 #include "splitmix.h"
 
 #include <gtest/gtest.h>
@@ -70,15 +71,6 @@ std::vector<size_t> read_ends(const Feed& feed, size_t size) {
         for (size_t at = feed.piece; at < size; at += feed.piece) ends.push_back(at);
     std::sort(ends.begin(), ends.end());
     return ends;
-}
-
-bool read_file(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
 }
 
 bool write_file(const fs::path& path, std::string_view text) {
@@ -348,29 +340,6 @@ struct RandomFile {
     crxw::CompactLayout layout;
 };
 
-crxw::RandomRinexOptions file_options(uint64_t seed, bool wide) {
-    crxw::RandomRinexOptions options;
-    crxw::SplitMix r(seed * 6151 + 5);
-    options.max_epochs = r.chance(0.3) ? 40 : 12;
-    options.event_probability = r.chance(0.3) ? 0.0 : 0.02 + 0.2 * r.unit();
-    if (wide) {
-        options.min_types = 10;
-        options.max_types = 64;
-    }
-    return options;
-}
-
-crxw::WriterOptions writer_options(uint64_t seed) {
-    crxw::SplitMix r(seed * 12289 + 11);
-    crxw::WriterOptions options;
-    options.seed = seed;
-    options.max_order = r.below(6);
-    options.random_orders = r.chance(0.6);
-    options.reinit_probability = r.chance(0.4) ? 0.0 : 0.25 * r.unit();
-    options.vary_encoding = r.chance(0.6);
-    return options;
-}
-
 // Every fifth file is wide: 10 to 64 types, data lines beyond 254 characters.
 const std::vector<RandomFile>& random_files() {
     static const std::vector<RandomFile> files = [] {
@@ -380,12 +349,12 @@ const std::vector<RandomFile>& random_files() {
             RandomFile f;
             f.wide = i % 5 == 4;
             f.seed = static_cast<uint64_t>(f.wide ? 90000 + i : 9000 + i);
-            crxw::RandomRinexOptions options = file_options(f.seed, f.wide);
+            crxw::RandomRinexOptions options = crxw::seeded_file_options(f.seed, f.wide, 0.3);
             const std::string rinex = crxw::random_rinex(f.seed, options);
             options.canonical = true;
             f.expected = crxw::random_rinex(f.seed, options);
             std::string error;
-            if (!crxw::rinex_to_compact(rinex, f.compact, writer_options(f.seed), &error, &f.layout)) {
+            if (!crxw::rinex_to_compact(rinex, f.compact, crxw::seeded_writer_options(f.seed), &error, &f.layout)) {
                 ADD_FAILURE() << "the writer refused the random file of seed " << f.seed << ": " << error;
                 continue;
             }
@@ -470,9 +439,9 @@ TEST(Readers, AgreeOnCutAndDamagedRandomFiles) {
 TEST(Readers, AgreeOnRealisticFiles) {
     Comparison c;
     std::string fixture;
-    ASSERT_TRUE(read_file(fs::path(SOURCE_ROOT) / "tests/roundtrip/realistic.crx", fixture));
+    ASSERT_TRUE(crxw::read_file(fs::path(SOURCE_ROOT) / "tests/roundtrip/realistic.crx", fixture));
     std::string fixture_rinex;
-    ASSERT_TRUE(read_file(fs::path(SOURCE_ROOT) / "tests/roundtrip/realistic.rnx", fixture_rinex));
+    ASSERT_TRUE(crxw::read_file(fs::path(SOURCE_ROOT) / "tests/roundtrip/realistic.rnx", fixture_rinex));
 
     crxw::RandomRinexOptions options;
     options.realistic = true;
@@ -549,7 +518,7 @@ TEST(Readers, AgreeOnSeedsCrashesGoldenInputsAndCorpus) {
 
     for (const fs::path& p : inputs) {
         std::string text;
-        ASSERT_TRUE(read_file(p, text)) << p;
+        ASSERT_TRUE(crxw::read_file(p, text)) << p;
         const std::string name = p.lexically_relative(p.parent_path().parent_path()).string();
         c.check(name, text);
         Feed feed;
@@ -560,7 +529,7 @@ TEST(Readers, AgreeOnSeedsCrashesGoldenInputsAndCorpus) {
     // default and with every freedom of the format.
     for (const fs::path& p : files_in(corpus / "real", "oO")) {
         std::string rinex;
-        ASSERT_TRUE(read_file(p, rinex)) << p;
+        ASSERT_TRUE(crxw::read_file(p, rinex)) << p;
         crxw::WriterOptions varied;
         varied.seed = 7;
         varied.max_order = 5;
@@ -607,8 +576,8 @@ TEST(Readers, AgreeOnTheBenchmarkModelFiles) {
         ASSERT_EQ(made.exit_status, 0) << made.err;
         std::string compact;
         std::string rinex;
-        ASSERT_TRUE(read_file(compact_path, compact));
-        ASSERT_TRUE(read_file(rinex_path, rinex));
+        ASSERT_TRUE(crxw::read_file(compact_path, compact));
+        ASSERT_TRUE(crxw::read_file(rinex_path, rinex));
         ASSERT_GT(compact.size(), 2 * BLOCK);
 
         Feed named;

@@ -5,6 +5,7 @@
 
 #include "compact_writer.h"
 #include "run_process.h"
+#include "seeded_inputs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,14 +44,7 @@ inline crxw::WriterOptions varied_writer(uint64_t seed, double reinit_probabilit
     return options;
 }
 
-inline bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
+using crxw::read_file;
 
 // Number of random files per property; VORLANX_ROUNDTRIP_COUNT sets it for
 // longer runs by hand.

@@ -36,32 +36,6 @@ struct RandomCase {
     bool written = false;
 };
 
-// Wide files have 10 to 64 types in the header, over continuation records,
-// and events that change to 0 to 64 types; their data lines reach beyond
-// 254 characters.
-crxw::RandomRinexOptions file_options(uint64_t seed, bool wide) {
-    crxw::RandomRinexOptions options;
-    crxw::SplitMix r(seed * 7919 + 17);
-    if (r.chance(0.2)) options.max_epochs = 40;
-    options.event_probability = r.chance(0.3) ? 0.0 : 0.02 + 0.2 * r.unit();
-    if (wide) {
-        options.min_types = 10;
-        options.max_types = 64;
-    }
-    return options;
-}
-
-crxw::WriterOptions writer_options(uint64_t seed) {
-    crxw::SplitMix r(seed * 104729 + 3);
-    crxw::WriterOptions options;
-    options.seed = seed;
-    options.max_order = r.below(6);
-    options.random_orders = r.chance(0.6);
-    options.reinit_probability = r.chance(0.4) ? 0.0 : 0.25 * r.unit();
-    options.vary_encoding = r.chance(0.6);
-    return options;
-}
-
 const std::vector<RandomCase>& random_cases() {
     static const std::vector<RandomCase> cases = [] {
         std::vector<RandomCase> all;
@@ -71,11 +45,11 @@ const std::vector<RandomCase>& random_cases() {
             RandomCase c;
             c.wide = i >= count;
             c.seed = static_cast<uint64_t>(c.wide ? 50000 + i - count : 1000 + i);
-            crxw::RandomRinexOptions options = file_options(c.seed, c.wide);
+            crxw::RandomRinexOptions options = crxw::seeded_file_options(c.seed, c.wide, 0.2);
             c.rinex = crxw::random_rinex(c.seed, options);
             options.canonical = true;
             c.expected = crxw::random_rinex(c.seed, options);
-            c.written = crxw::rinex_to_compact(c.rinex, c.compact, writer_options(c.seed), &c.writer_error, &c.layout);
+            c.written = crxw::rinex_to_compact(c.rinex, c.compact, crxw::seeded_writer_options(c.seed), &c.writer_error, &c.layout);
             all.push_back(std::move(c));
         }
         return all;
@@ -84,7 +58,7 @@ const std::vector<RandomCase>& random_cases() {
 }
 
 std::string describe(const RandomCase& c) {
-    crxw::WriterOptions w = writer_options(c.seed);
+    crxw::WriterOptions w = crxw::seeded_writer_options(c.seed);
     return std::string(c.wide ? "wide file, seed " : "seed ") + std::to_string(c.seed) + " (writer: max order " +
            std::to_string(w.max_order) + (w.random_orders ? ", random orders" : "") + ", re-init " +
            std::to_string(w.reinit_probability) + (w.vary_encoding ? ", varied spellings" : "") + ")";
