@@ -39,6 +39,12 @@ void align_clock_signs(int32_t& upper, int32_t& lower) {
 // so nothing needs clearing between epochs; two identifiers that share a
 // slot of the table count as a repetition and send the caller the slow way.
 bool all_different(const char* list, int16_t count) {
+    // The list last found to be without repetition: most epochs ask about
+    // the same list again, and the answer depends on the list alone.
+    static char known_list[MAX_SAT * 3];
+    static int16_t known_count = -1;
+    const size_t bytes = 3 * static_cast<size_t>(count);
+    if (count == known_count && std::memcmp(list, known_list, bytes) == 0) return true;
     static uint16_t seen[1 << 13];
     static uint16_t stamp = 0;
     if (++stamp == 0) {
@@ -52,6 +58,8 @@ bool all_different(const char* list, int16_t count) {
         if (seen[key] == stamp) return false;
         seen[key] = stamp;
     }
+    std::memcpy(known_list, list, bytes);
+    known_count = count;
     return true;
 }
 

@@ -18,19 +18,18 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-constexpr size_t IN_BLOCK_SIZE = 256 * 1024;
-
 // The slack after the block lets a reader load a word, or a vector of
 // IN_BLOCK_SLACK bytes, from anywhere in a line of the block.
 unsigned char in_block[IN_BLOCK_SIZE + IN_BLOCK_SLACK];
-size_t in_pos = 0;       // next byte to deliver
-size_t in_len = 0;       // bytes of the block that are valid
+size_t in_pos = 0;
+size_t in_len = 0;
+bool in_has_nul = false;
+const char* data_line_in_block = nullptr;
+
+namespace {
+
 bool in_ended = false;   // end of file or 0x1A seen: nothing more is read
-bool in_has_nul = false; // the block holds a NUL byte: lines from it need the NUL check
 int in_errno = 0;        // nonzero once a read has failed; reported from then on
-const char* data_line_in_block = nullptr;  // the last data line, when it stands in the block
 
 const char* mem_data = nullptr;  // memory source, when set
 size_t mem_left = 0;
@@ -129,21 +128,6 @@ void keep_data_line() {
     if (data_line_in_block == nullptr) return;
     std::strcpy(data_buf, data_line_in_block);
     data_line_in_block = nullptr;
-}
-
-char* input_at(size_t* avail) {
-    // Anything else is for read_checked_line: the end of a block, a block
-    // with a NUL byte in it.
-    if (in_has_nul || in_pos >= in_len) return nullptr;
-    *avail = in_len - in_pos;
-    return reinterpret_cast<char*>(in_block + in_pos);
-}
-
-void take_line_at(char* line, size_t length) {
-    line[length] = '\0';
-    ++line_number;
-    in_pos += length + 1;
-    data_line_in_block = line;
 }
 
 char* take_data_line(size_t max_length, size_t* length) {

@@ -183,15 +183,36 @@ char* read_checked_line(char* buf, size_t max_length);
  *  line with read_checked_line. No failure. */
 char* take_data_line(size_t max_length, size_t* length);
 
+// The input block (line_input.cpp), whose lines the data-line readers take
+// where they stand, in the two inline functions below: they run once per
+// data line.
+inline constexpr size_t IN_BLOCK_SIZE = 256 * 1024;
+extern unsigned char in_block[IN_BLOCK_SIZE + IN_BLOCK_SLACK];
+extern size_t in_pos;       // next byte to deliver
+extern size_t in_len;       // bytes of the block that are valid
+extern bool in_has_nul;     // the block holds a NUL byte: lines from it need the NUL check
+extern const char* data_line_in_block;  // the last data line, when it stands in the block
+
 /*! input_at() : where the unread input of the block starts, and in `avail`
  *  how many bytes of it there are (at least 1), for a reader that finds the
  *  end of a data line itself; IN_BLOCK_SLACK bytes past the block may be read.
  *  @return : nullptr when the block is used up or holds a NUL byte. */
-char* input_at(size_t* avail);
+inline char* input_at(size_t* avail) {
+    // Anything else is for read_checked_line: the end of a block, a block
+    // with a NUL byte in it.
+    if (in_has_nul || in_pos >= in_len) return nullptr;
+    *avail = in_len - in_pos;
+    return reinterpret_cast<char*>(in_block + in_pos);
+}
 
 /*! take_line_at() : takes the line at `line` (input_at), whose newline is
  *  at line + length inside the block, as take_data_line does. */
-void take_line_at(char* line, size_t length);
+inline void take_line_at(char* line, size_t length) {
+    line[length] = '\0';
+    ++line_number;
+    in_pos += length + 1;
+    data_line_in_block = line;
+}
 
 /*! keep_data_line() : copies the last line that take_data_line gave into
  *  data_buf, once, so that data_buf holds the last data line however it was
