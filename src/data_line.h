@@ -16,17 +16,19 @@
  *  field: error 20, quoting the data line as data_buf holds it. */
 [[noreturn]] void observation_range_error();
 
-/*! decode_line_simd() : the next data line, read and decoded with the
- *  vector instructions of observations_simd.cpp (only on a processor that has
- *  them): its fields into `row` from `prev_row`, its flags into `flags` from
- *  `prev_flag_row` (both nullptr for a new satellite), its observation lines
- *  at out_ptr. No failure but error 20 (a value beyond its field).
- *  @return : `done`; `not_taken` when the line is not one it reads (nothing
- *  read: the caller reads it); `taken` when it has taken the line (counted,
- *  `length` characters) but the caller must decode it. */
+/*! decode_lines_simd() : the data lines of the satellites `first` on,
+ *  read and decoded with the vector instructions of observations_simd.cpp
+ *  (only on a processor that has them): each line's fields into its row of
+ *  cur_arcs from the row of prev_arcs at its slot in `slots`, its flags into
+ *  its row of cur_flags, its observation lines at out_ptr. It stops at the
+ *  first line it does not finish. No failure but error 20 (a value beyond
+ *  its field).
+ *  @return : the index of that satellite, sat_count when all are done. For
+ *  that satellite `taken` tells whether its line has been taken (counted,
+ *  `length` characters), so that the caller decodes it, or is still to be
+ *  read (nothing read). */
 enum class SimdLine : uint8_t { not_taken, taken, done };
-SimdLine decode_line_simd(DataArc* row, const DataArc* prev_row, const char* prev_flag_row, char* flags,
-                          int types, size_t* length);
+int decode_lines_simd(int first, const int16_t* slots, size_t* length, bool* taken);
 
 namespace {
 
@@ -318,13 +320,18 @@ inline void rebuild_flags(char* flags, const char* prev_flags, const char* flag_
 // the position after them. A blank observation is 16 blanks and its flags
 // in the row become blanks. A line ends with its last field that is not
 // blank, without the blanks its flags may end in (its value ends in a digit).
-template <typename PutField>
+// TYPES, when not 0, is the count of types known when compiling, and the
+// loops are then unrolled: `types` is not read.
+template <int TYPES = 0, typename PutField>
 inline char* put_observation_lines(char* out, const DataArc* row, char* flags, const int64_t* obs, int types,
                                    PutField put_field) {
-    for (int first = 0; first < types; first += 5) {
-        const int end = first + 5 < types ? first + 5 : types;
+    const int count = TYPES > 0 ? TYPES : types;
+#pragma GCC unroll 4
+    for (int first = 0; first < count; first += 5) {
+        const int end = first + 5 < count ? first + 5 : count;
         char* line = out;
         int last = -1;  // the last field that is not blank
+#pragma GCC unroll 5
         for (int j = first; j < end; ++j) {
             char* flag_pair = flags + 2 * j;
             if (row[j].arc_order < 0) {

@@ -207,24 +207,22 @@ void decode_data(const int16_t* slots) {
     if (!path_chosen) set_data_line_path(DataLinePath::best);
     const DataLinePath path = data_line_path;
     for (int i = 0; i < sats; ++i) {
-        const int16_t slot = slots[i];
-        DataArc* row = arc_row(cur_table, i, types);
-        const DataArc* prev_row = slot >= 0 ? arc_row(prev_table, slot, types) : nullptr;
-        const char* prev_flag_row = slot >= 0 ? prev_flag_rows[slot] : nullptr;
-
         // Most lines are read in place and parsed and integrated at once;
         // the rest, and every line with an error, take the careful way.
         size_t length = 0;
         bool taken = false;  // the line has been taken in place
-        const char* flag_text = nullptr;
-        size_t flag_length = 0;
 #if VORLANX_SIMD_SSE41
         if (path == DataLinePath::best) {
-            SimdLine got = decode_line_simd(row, prev_row, prev_flag_row, cur_flag_rows[i], types, &length);
-            if (got == SimdLine::done) continue;
-            taken = got == SimdLine::taken;
+            i = decode_lines_simd(i, slots, &length, &taken);
+            if (i == sats) break;
         }
 #endif
+        const int16_t slot = slots[i];
+        DataArc* row = arc_row(cur_table, i, types);
+        const DataArc* prev_row = slot >= 0 ? arc_row(prev_table, slot, types) : nullptr;
+        const char* prev_flag_row = slot >= 0 ? prev_flag_rows[slot] : nullptr;
+        const char* flag_text = nullptr;
+        size_t flag_length = 0;
         if (!taken && path != DataLinePath::careful) {
             const char* line = take_data_line(max_length, &length);
             if (line != nullptr) {

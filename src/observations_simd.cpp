@@ -2,11 +2,13 @@
 // with the SSE4.1 vector instructions of x86-64 processors.
 //
 // Nothing here is needed to understand the conversion: observations.cpp
-// decodes every line without it, and calls decode_line_simd only when the
+// decodes every line without it, and calls decode_lines_simd only when the
 // build has this file (x86-64) and the processor has SSE4.1, checked once at
-// run time. The file alone is compiled with -msse4.1. Its fields are parsed
-// and integrated by the portable code of data_line.h; what it does with
-// vectors is finding the line and laying out each 16-character field.
+// run time. The file alone is compiled with -msse4.1. What it does with
+// vectors is finding the line and its fields, and laying out each
+// 16-character field; the digit arithmetic, the integration of the arcs and
+// the parser of the lines it does not read itself are the portable code of
+// data_line.h.
 //
 // Finding the line. Up to 128 characters from the reading position are
 // loaded as 16-byte vectors and compared with the newline, all at once. Each
@@ -15,34 +17,93 @@
 //
 //   text     "-3 -8 3022 4756 -1901 -97\n3 -24 582 ..."
 //   newline   0000000000000000000000000100000000 ...
+//   blank     0010010000100001000001000000010000 ...
 //
 // Its lowest set bit (count trailing zeros) is the length of the line, with
 // no call and no loop over the characters. A line with no newline in those
 // characters, or one whose newline lies past the data of the input block
 // (the loads may read up to IN_BLOCK_SLACK bytes beyond it), is not taken
-// here: the caller reads it the portable way. A line taken here whose fields
-// the portable parser does not accept goes to the careful reader, which
-// decides every error with its message.
+// here: the caller reads it the portable way.
+//
+// Finding the fields. The same loads compared with the blank give the blank
+// mask. In a data line every blank ends a field (a blank field is a blank
+// alone), and the line's end ends all fields still missing; so with the bits
+// from the line's end on set as well, the j-th set bit of the mask is the end
+// of field j, and clearing the lowest set bit each time walks the fields.
+// Where a field ends is then known without reading the field before it, and
+// the work on the fields of a line overlaps in the processor instead of
+// waiting field by field. A line of 64 characters or more, or one whose
+// fields the masks do not fit, is parsed by parse_line_fast; a line either
+// parser does not accept goes to the careful reader, which decides every
+// error with its message.
+//
+// Plain lines. Two more masks of the same loads, of the digits and of the
+// minus signs, show whether the line holds nothing but digits, blanks and
+// minus signs just after a blank or at the start: the usual line of a
+// continuing satellite. Then no field starts a new arc and every field is a
+// sign and digits, and its fields are read without looking for either.
+//
+// Most files have 1 to 12 types; each of these counts has a decoder of its
+// own, compiled with the count known, so that the loops over the fields are
+// unrolled.
 //
 // Laying out a field. The thirteen digits of the magnitude come from the
 // four-digit table as in format_observation; one shuffle (pshufb) puts them
-// into their columns, leaving holes for the point and the flags. Comparing
-// all sixteen columns with '0' gives a mask whose count of trailing set bits
-// is the number of leading zeros of the whole part (all ten columns when it
-// is 0):
+// and the point into their columns, leaving a hole for the flags. Comparing
+// the columns with '0' (greater, as signed bytes) gives a mask whose count of
+// trailing zero bits is the number of leading zeros of the whole part (all
+// ten columns when it is 0):
 //
 //   field    "0022193409.360  "    leading zeros: 2
-//   lead     FF FF 00 00 ...       the mask of those columns, from a table
-//   fill     "  " or " -"          blanks, the last a minus sign when negative
+//   lead     "  " FF FF ...        from a table: blanks in those columns, the
+//            " -" FF FF ...        last a minus sign when negative, 0xFF after
 //
-// and the field becomes (field & ~lead) | fill: blanks for the zeros and the
-// sign just before the first digit. A negative number has at most nine whole
+// and the field becomes the bytewise minimum of the two (pminub): '0' is
+// above the blank and the minus sign, and no byte is above 0xFF, so the
+// zeros become blanks with the sign just before the first digit, and every
+// other column keeps its character. A negative number has at most nine whole
 // digits, so there is always a column for its sign.
 #include "data_line.h"
 
 #include <immintrin.h>
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
 namespace {
+
+// The masks of the 64 characters at p that the fields are read with: bit i
+// set where character i is a newline, a blank, a digit, a minus sign.
+struct LineMasks {
+    uint64_t newlines;
+    uint64_t blanks;
+    uint64_t digits;
+    uint64_t minus;  // '-' signs
+};
+
+inline LineMasks line_masks(const char* p) {
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i minus = _mm_set1_epi8('-');
+    LineMasks m{0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto bits = [i](__m128i is) {
+            return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(is))} << (16 * i);
+        };
+        // A digit is a byte whose distance above '0', taken unsigned, is at
+        // most 9.
+        const __m128i above_zero = _mm_sub_epi8(text, zero);
+        m.newlines |= bits(_mm_cmpeq_epi8(text, newline));
+        m.blanks |= bits(_mm_cmpeq_epi8(text, blank));
+        m.digits |= bits(_mm_cmpeq_epi8(_mm_min_epu8(above_zero, nine), above_zero));
+        m.minus |= bits(_mm_cmpeq_epi8(text, minus));
+    }
+    return m;
+}
 
 // Bit i set where character i of the 64 at p is a newline.
 inline uint64_t newline_mask(const char* p) {
@@ -55,21 +116,123 @@ inline uint64_t newline_mask(const char* p) {
     return mask;
 }
 
-// For each count of leading zero columns (0 to 10): the mask of those
-// columns, and what they become, blanks, with or without a minus sign in the
-// last of them.
+// A DataArc's order and arc order, both 3, as one word (the same in either
+// byte order).
+static_assert(offsetof(DataArc, arc_order) == offsetof(DataArc, order) + 2, "the orders stand side by side");
+constexpr uint32_t STEADY_THIRD_ORDER = 0x00030003;
+
+// The low `count` bytes of a word, for counts of 1 to 8.
+constexpr uint64_t LOW_BYTES[9] = {0,
+                                   0xFF,
+                                   0xFFFF,
+                                   0xFFFFFF,
+                                   0xFFFFFFFF,
+                                   0xFFFFFFFFFF,
+                                   0xFFFFFFFFFFFF,
+                                   0xFFFFFFFFFFFFFF,
+                                   0xFFFFFFFFFFFFFFFF};
+
+// The fields of a line of fewer than 64 characters, found from `ends`: bit
+// i set where character i is a blank or lies at or past the line's end.
+// Every field ends at the next such character, so field j ends at the j-th
+// set bit and the next one starts after it; a field that ends where it
+// starts is blank. Finding a field needs no look at the one before it, so
+// the fields of a line are worked on side by side. Up to eight digits are
+// read; anything else (nullptr) goes to parse_line_fast, which reads longer
+// values, and from there to the careful reader. TYPES as in
+// put_observation_lines.
+//
+// PLAIN: the caller has found from the line's masks that it holds nothing
+// but digits, blanks and minus signs that start a field. Then no field
+// starts a new arc and what follows a field's sign is its digits, so neither
+// is looked for. Otherwise each field is checked: a new arc's order, and
+// digits up to its end.
+template <int TYPES, bool PLAIN>
+inline const char* parse_line_masked(const char* line, unsigned length, uint64_t ends, DataArc* row,
+                                     const DataArc* prev_row, int types, int64_t* obs) {
+    if (prev_row == nullptr) return nullptr;
+    unsigned start = 0;
+    const int count_of_types = TYPES > 0 ? TYPES : types;
+#pragma GCC unroll 16
+    for (int j = 0; j < count_of_types; ++j) {
+        // More fields than the 64 columns hold: with the count known, the
+        // caller has made sure that the columns after the line's end suffice.
+        if (TYPES == 0 && ends == 0) return nullptr;
+        const unsigned end = static_cast<unsigned>(__builtin_ctzll(ends));
+        ends &= ends - 1;
+        const unsigned field_start = start;
+        start = end + 1;
+        DataArc& e = row[j];
+        if (end == field_start) {
+            e.order = -1;
+            e.arc_order = -1;
+            continue;
+        }
+        const char* s = line + field_start;
+        int new_arc = -1;  // the order of an arc the field starts, -1 when it continues one
+        if (!PLAIN && s[1] == '&') {
+            const unsigned digit = static_cast<unsigned char>(s[0]) - unsigned{'0'};
+            if (digit > MAX_DIFF_ORDER) return nullptr;
+            new_arc = static_cast<int>(digit);
+            s += 2;
+        }
+        const bool negative = *s == '-';
+        s += negative ? 1 : 0;
+        const unsigned count = static_cast<unsigned>(line + end - s);
+        if (count - 1 > 7) return nullptr;  // no digits, or more than eight
+        const uint64_t word = load_text64(s);
+        if (!PLAIN) {
+            // Digits up to the field's end, each checked as in leading_digits.
+            const uint64_t x = word ^ ZEROS;
+            const uint64_t other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+            if ((other & LOW_BYTES[count]) != 0) return nullptr;
+        }
+        const uint64_t value = count <= 4 ? four_digits_value(static_cast<uint32_t>(word) << (32 - 8 * count))
+                                          : eight_digits_value(word << (64 - 8 * count));
+        const uint64_t level = negative ? 0 - value : value;
+        // The previous epoch's order and arc order side by side, read as one
+        // word: both 3 is the steady state of the usual arc, integrated here.
+        const DataArc& p = prev_row[j];
+        uint32_t orders;
+        std::memcpy(&orders, reinterpret_cast<const char*>(&p) + offsetof(DataArc, order), 4);
+        if (new_arc < 0 && orders == STEADY_THIRD_ORDER) {
+            const uint64_t level1 = level + static_cast<uint64_t>(p.value[1]);
+            const uint64_t level2 = level1 + static_cast<uint64_t>(p.value[2]);
+            const uint64_t level3 = level2 + static_cast<uint64_t>(p.value[3]);
+            e.value[0] = static_cast<int64_t>(level);
+            e.value[1] = static_cast<int64_t>(level1);
+            e.value[2] = static_cast<int64_t>(level2);
+            e.value[3] = static_cast<int64_t>(level3);
+            std::memcpy(reinterpret_cast<char*>(&e) + offsetof(DataArc, order), &STEADY_THIRD_ORDER, 4);
+            obs[j] = static_cast<int64_t>(level3);
+        } else if (new_arc >= 0) {
+            obs[j] = continue_arc(e, nullptr, -1, new_arc, level);
+        } else {
+            if (p.arc_order < 0) return nullptr;
+            obs[j] = continue_arc(e, p.value, p.order, p.arc_order, level);
+        }
+    }
+    return line + (start < length ? start : length);
+}
+
+// For each sign and count of leading zero columns (0 to 10): what those
+// columns become, blanks with or without a minus sign in the last of them,
+// and 0xFF in the other columns. The smaller of it and the field's byte is
+// then the blank or the sign in a leading column ('0' is above both) and the
+// field's own byte everywhere else.
 struct LeadingColumns {
-    alignas(16) char columns[11][16];
-    alignas(16) char text[2][11][16];
+    alignas(16) unsigned char text[2][11][16];
 };
 
 constexpr LeadingColumns LEADS = [] {
     LeadingColumns leads{};
-    for (int zeros = 0; zeros <= 10; ++zeros) {
-        for (int column = 0; column < zeros; ++column) {
-            leads.columns[zeros][column] = static_cast<char>(0xFF);
-            leads.text[0][zeros][column] = ' ';
-            leads.text[1][zeros][column] = column == zeros - 1 ? '-' : ' ';
+    for (int negative = 0; negative < 2; ++negative) {
+        for (int zeros = 0; zeros <= 10; ++zeros) {
+            for (int column = 0; column < 16; ++column) {
+                unsigned char c = 0xFF;
+                if (column < zeros) c = negative == 1 && column == zeros - 1 ? '-' : ' ';
+                leads.text[negative][zeros][column] = c;
+            }
         }
     }
     return leads;
@@ -80,56 +243,119 @@ constexpr LeadingColumns LEADS = [] {
 inline char* put_field(char* p, int64_t value, const char* flags) {
     bool negative;
     const FieldDigits d = field_digits(field_magnitude(value, negative));
-    // Bytes 0 to 15: the first digit, the three groups, and three unused.
-    __m128i digits = _mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(d.first)), static_cast<int>(d.group1), 1);
+    // Bytes 0 to 15: the first digit and the point, two unused, the three
+    // groups.
+    __m128i digits = _mm_cvtsi32_si128(static_cast<int>(d.first | uint32_t{'.'} << 8));
+    digits = _mm_insert_epi32(digits, static_cast<int>(d.group1), 1);
     digits = _mm_insert_epi32(digits, static_cast<int>(d.group2), 2);
     digits = _mm_insert_epi32(digits, static_cast<int>(d.group3), 3);
     // Columns 0 to 9 the whole part, 10 the point, 11 to 13 the thousandths,
     // 14 and 15 the flags.
-    const __m128i layout = _mm_setr_epi8(0, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1, 13, 14, 15, -1, -1);
-    __m128i field = _mm_or_si128(_mm_shuffle_epi8(digits, layout),
-                                 _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '.', 0, 0, 0, 0, 0));
+    const __m128i layout = _mm_setr_epi8(0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 13, 14, 15, -1, -1);
+    __m128i field = _mm_shuffle_epi8(digits, layout);
     uint16_t flag_pair;
     std::memcpy(&flag_pair, flags, 2);
     field = _mm_insert_epi16(field, flag_pair, 7);
     // The leading zeros of the whole part, all ten columns when it is 0,
     // become blanks, and the sign stands in the column before the first digit
     // (a negative number has at most nine whole digits, so there is one).
-    const unsigned zero_columns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(field, _mm_set1_epi8('0'))));
-    const unsigned zeros = static_cast<unsigned>(__builtin_ctz(~zero_columns | 0x400));
-    const __m128i lead = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADS.columns[zeros]));
-    const __m128i fill = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADS.text[negative][zeros]));
-    field = _mm_or_si128(_mm_andnot_si128(lead, field), fill);
+    // A digit above '0' is greater as a signed byte too; column 10 stops the
+    // count.
+    const unsigned digit_columns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(field, _mm_set1_epi8('0'))));
+    const unsigned zeros = static_cast<unsigned>(__builtin_ctz(digit_columns | 0x400));
+    const __m128i lead = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADS.text[negative][zeros]));
+    field = _mm_min_epu8(field, lead);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), field);
     return p + 16;
 }
 
-}  // namespace
-
-SimdLine decode_line_simd(DataArc* row, const DataArc* prev_row, const char* prev_flag_row, char* flags, int types,
-                          size_t* length) {
+// The next data line, read and decoded as decode_lines_simd describes, of
+// TYPES types (0: any count, `types`).
+template <int TYPES>
+[[gnu::always_inline]] inline SimdLine decode_line_typed(DataArc* row, const DataArc* prev_row,
+                                                         const char* prev_flag_row, char* flags, int types,
+                                                         size_t* length) {
     size_t avail = 0;
     char* p = input_at(&avail);
     if (p == nullptr) return SimdLine::not_taken;
+    const LineMasks masks = line_masks(p);
     unsigned line_length;
-    uint64_t newline = newline_mask(p);
-    if (newline != 0) {
-        line_length = static_cast<unsigned>(__builtin_ctzll(newline));
+    if (masks.newlines != 0) {
+        line_length = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
     } else {
-        newline = newline_mask(p + 64);  // a line of more than 63 characters
+        const uint64_t newline = newline_mask(p + 64);  // a line of more than 63 characters
         if (newline == 0) return SimdLine::not_taken;
         line_length = 64 + static_cast<unsigned>(__builtin_ctzll(newline));
     }
     if (line_length >= avail) return SimdLine::not_taken;  // what lies past the block's data
     take_line_at(p, line_length);
     *length = line_length;
-
     int64_t obs[MAX_TYPE];
-    const char* flag_text = parse_line_fast(p, row, prev_row, types, obs);
+    const char* flag_text = nullptr;
+    // A line of fewer than 64 characters is read with the masks, by a decoder
+    // of a known count only when the columns after its end can end every
+    // field that it leaves out.
+    if (line_length < 64 && (TYPES == 0 || line_length + TYPES <= 64)) {
+        // A plain line holds nothing but digits, blanks and minus signs that
+        // start a field; any other line is read with every check.
+        const uint64_t in_line = (uint64_t{1} << line_length) - 1;
+        const uint64_t field_starts = masks.blanks << 1 | 1;
+        const uint64_t others = in_line & ~(masks.digits | masks.blanks | (masks.minus & field_starts));
+        const uint64_t ends = masks.blanks | ~uint64_t{0} << line_length;
+        flag_text = others == 0 ? parse_line_masked<TYPES, true>(p, line_length, ends, row, prev_row, types, obs)
+                                : parse_line_masked<TYPES, false>(p, line_length, ends, row, prev_row, types, obs);
+    }
+    if (flag_text == nullptr) flag_text = parse_line_fast(p, row, prev_row, types, obs);
     if (flag_text == nullptr) return SimdLine::taken;
     // A line of 127 characters holds no flag text longer than a row takes.
     rebuild_flags(flags, prev_flag_row, flag_text, static_cast<size_t>(p + line_length - flag_text),
                   2 * static_cast<size_t>(types));
-    out_ptr = put_observation_lines(out_ptr, row, flags, obs, types, put_field);
+    out_ptr = put_observation_lines<TYPES>(out_ptr, row, flags, obs, types, put_field);
     return SimdLine::done;
+}
+
+// decode_lines_simd for TYPES types (0: any count).
+template <int TYPES>
+int decode_lines_typed(int first, const int16_t* slots, int types, size_t* length, bool* taken) {
+    // The tables and counts in locals: the character stores of the lines
+    // may alias any global, which would otherwise be read again for every
+    // satellite.
+    DataArc* const cur_table = cur_arcs;
+    const DataArc* const prev_table = prev_arcs;
+    char (*const cur_flag_rows)[FLAG_SIZE] = cur_flags;
+    const char (*const prev_flag_rows)[FLAG_SIZE] = prev_flags;
+    const int sats = sat_count;
+    for (int i = first; i < sats; ++i) {
+        const int16_t slot = slots[i];
+        DataArc* row = arc_row(cur_table, i, types);
+        const DataArc* prev_row = slot >= 0 ? arc_row(prev_table, slot, types) : nullptr;
+        const char* prev_flag_row = slot >= 0 ? prev_flag_rows[slot] : nullptr;
+        const SimdLine got = decode_line_typed<TYPES>(row, prev_row, prev_flag_row, cur_flag_rows[i], types, length);
+        if (got != SimdLine::done) {
+            *taken = got == SimdLine::taken;
+            return i;
+        }
+    }
+    return sats;
+}
+
+using LinesDecoder = int (*)(int, const int16_t*, int, size_t*, bool*);
+
+// The counts of types of most files, 1 to 12, have a decoder each whose
+// loops the compiler unrolls; more types take the one for any count.
+constexpr int TYPED_DECODERS = 12;
+
+template <size_t... Count>
+constexpr std::array<LinesDecoder, sizeof...(Count)> lines_decoders(std::index_sequence<Count...>) {
+    return {&decode_lines_typed<static_cast<int>(Count)>...};
+}
+
+constexpr auto LINES_DECODERS = lines_decoders(std::make_index_sequence<TYPED_DECODERS + 1>());
+
+}  // namespace
+
+int decode_lines_simd(int first, const int16_t* slots, size_t* length, bool* taken) {
+    const int types = type_count;
+    return LINES_DECODERS[static_cast<size_t>(types <= TYPED_DECODERS ? types : 0)](first, slots, types, length,
+                                                                                    taken);
 }
