@@ -13,6 +13,7 @@
 // inputs and shared corpus, and the benchmark's model files, read from a
 // file in 256 KB blocks and through a pipe in small pieces, so that lines
 // cross the ends of the input blocks.
+#include "compact_text.h"
 #include "compact_writer.h"
 #include "random_rinex.h"
 #include "run_process.h"
@@ -430,6 +431,144 @@ TEST(Readers, AgreeOnCutAndDamagedRandomFiles) {
                              "previous epoch is blank", "converted"}) {
         EXPECT_TRUE(c.saw(kind)) << "no input ended with \"" << kind << "\"\n" << c.summary();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Short data lines of every shape. The vector reader finds the fields of a
+// line of fewer than 64 characters from its blanks alone: each blank ends a
+// field, the line's end and the columns after it end the missing ones. These
+// files have 1 to 14 types (decoders of their own up to 12, then the one of
+// any count) and continuing satellites whose lines mix blank fields
+// anywhere, values of 1 to 12 digits with and without sign, new arcs of
+// order 0 to 5 inside a line, lines that end early or with blanks, flag texts
+// with blanks in them, and lines of 60 to 66 characters; some lines hold
+// more fields than the columns after the line's end can close, and a few
+// fields are damaged.
+
+// `count` random digits, the first not 0.
+std::string digits_of(crxw::SplitMix& r, int count) {
+    std::string d(1, static_cast<char>('1' + r.below(9)));
+    while (static_cast<int>(d.size()) < count) d += static_cast<char>('0' + r.below(10));
+    return d;
+}
+
+// A compact file of `types` types, 4 satellites and 40 epochs. Arcs of
+// order 0 keep their values small enough for the field however long their
+// text; arcs of higher order get differences of up to 3 digits.
+std::string short_line_file(size_t types, uint64_t seed) {
+    crxw::SplitMix r(seed);
+    constexpr size_t SATS = 4;
+    const int width = static_cast<int>(types);
+    std::string text = crxw::compact_header(width);
+    std::vector<int> order(SATS * types, -1);  // the arc order of each field, -1 when blank
+    for (int epoch = 0; epoch < 40; ++epoch) {
+        if (epoch == 0) {
+            text += "&24  1  1  0  0  0.0000000  0  4G01G02G03G04\n\n";
+        } else {
+            std::string line(18, ' ');
+            line[16] = static_cast<char>('0' + epoch / 10);
+            line[17] = static_cast<char>('0' + epoch % 10);
+            text += line;
+            text += "\n\n";
+        }
+        for (size_t sat = 0; sat < SATS; ++sat) {
+            std::vector<std::string> field(types);
+            for (size_t j = 0; j < types; ++j) {
+                int& o = order[sat * types + j];
+                const int pick = r.below(10);
+                if (epoch == 0 || pick == 0 || (o < 0 && pick < 5)) {
+                    // A new arc, or a blank.
+                    if (epoch > 0 && r.chance(0.3)) {
+                        o = -1;
+                        continue;
+                    }
+                    o = r.below(6);
+                    field[j] = std::to_string(o) + "&";
+                    if (r.chance(0.3)) field[j] += '-';
+                    field[j] += digits_of(r, 1 + r.below(o == 0 ? 12 : 7));
+                } else if (o < 0) {
+                    continue;  // still blank
+                } else if (pick == 1) {
+                    o = -1;  // the arc ends
+                } else {
+                    if (r.chance(0.4)) field[j] += '-';
+                    field[j] += digits_of(r, 1 + r.below(o == 0 ? 12 : 3));
+                }
+            }
+            // Blank fields at the end may be left out, or written as blanks,
+            // or stand before a flag text.
+            size_t used = types;  // fields written
+            const int ending = r.below(3);
+            if (ending < 2)
+                while (used > 0 && field[used - 1].empty()) --used;
+            std::string line;
+            for (size_t j = 0; j < used; ++j) {
+                if (j > 0) line += ' ';
+                line += field[j];
+            }
+            if (ending == 1) line.append(static_cast<size_t>(1 + r.below(3)), ' ');
+            if (ending == 2) {
+                line += ' ';
+                for (int k = r.below(2 * width + 1); k > 0; --k) line += " 123456789"[r.below(10)];
+            }
+            // Now and then a line padded with a flag text to 60 to 66
+            // characters, around the 64 the vector reader looks at.
+            if (r.chance(0.2) && used == types) {
+                const size_t length = 60 + static_cast<size_t>(r.below(7));
+                if (line.size() < length) {
+                    line += ' ';
+                    line.append(length - line.size(), '1');
+                }
+            }
+            if (r.chance(0.002) && !line.empty())
+                line[static_cast<size_t>(r.below(static_cast<int>(line.size())))] = "x-&.  "[r.below(6)];
+            text += line;
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+TEST(Readers, AgreeOnShortLinesOfEveryShape) {
+    Comparison c;
+    int converted = 0;
+    for (size_t types = 1; types <= 14; ++types) {
+        for (uint64_t k = 0; k < 12; ++k) {
+            const uint64_t seed = 7000 + 100 * types + k;
+            const std::string file = short_line_file(types, seed);
+            const std::string name = "short-line file of " + std::to_string(types) + " types, seed " + std::to_string(seed);
+            Feed feed;
+            feed.piece = PIECES[seed % std::size(PIECES)];
+            if (c.check(name, file, feed).exit_status == 0) ++converted;
+        }
+    }
+    // A line of 12 fields of 11 characters and no field after them: 59
+    // characters, whose 4 blanks and 5 columns after the end close only 9 of
+    // the 12 fields.
+    {
+        std::string file = crxw::compact_header(12) + "&24  1  1  0  0  0.0000000  0  1G01\n\n" + crxw::repeated_fields("1&5", 12) + "\n";
+        file += std::string(17, ' ') + "1\n\n" + crxw::repeated_fields("0&-12345678", 5) + "\n";
+        file += std::string(17, ' ') + "2\n\n" + crxw::repeated_fields("-12345678", 5) + "\n";
+        const crxw::ProcessResult r = c.check("five fields of 11 characters in a line of 12 types", file);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("  -12345.678  "), std::string::npos) << r.out;
+    }
+    // Lines of a continuing satellite whose characters are all digits,
+    // blanks and minus signs but not in their places, and others with one
+    // character more: each is an error or is converted, as the careful
+    // reader decides.
+    for (const char* line : {"12-5 3 4", "5- 3 4", "1 --5 4", "- 3 4", "1 2 3-", "1 2 3 -1-", "-1 -2 -3",
+                             "1 2 3 1-1", "1 2 3 -&", "1 2& 3", "12&5 3 4", "1 2 3 4&", "1 2 3 &1",
+                             "0&5 -7 1", "1 2 3  -", "123456789 1 2", "-12345678 -1 -2", "12:5 3 4", "12/5 3 4",
+                             "1 2 3 :"}) {
+        const std::string file = crxw::compact_header(3) + "&24  1  1  0  0  0.0000000  0  1G01\n\n1&5 1&5 1&5\n" +
+                                 std::string(17, ' ') + "1\n\n" + line + "\n";
+        c.check(std::string("the line \"") + line + "\" after a first epoch", file);
+    }
+    EXPECT_EQ(c.mismatches(), 0) << c.summary();
+    // Most files convert; the damaged ones end with a message.
+    EXPECT_GT(converted, 14 * 12 / 2) << c.summary();
+    EXPECT_TRUE(c.saw("converted")) << c.summary();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // test_observations.cpp - satellite data lines: splitting into difference
 // fields and flag text, the split integers, the integration of the arcs and
 // the RINEX observation fields and lines.
+#include "compact_text.h"
 #include "unit_support.h"
 
 #include <algorithm>
@@ -575,37 +576,11 @@ const struct {
     DataLinePath path;
 } FAST_READERS[] = {{"best", DataLinePath::best}, {"portable", DataLinePath::portable}};
 
-// The compact header of a file of `types` observation types: 5 lines, one
-// more for each further nine types.
-std::string compact_header(int types) {
-    auto record = [](std::string text, const char* label) {
-        text.resize(60, ' ');
-        return text + label + "\n";
-    };
-    std::string header = record("1.0                 COMPACT RINEX FORMAT", "CRINEX VERS   / TYPE") +
-                         record("cmpgen 1.0                              22-Dec-26 14:00", "CRINEX PROG / DATE") +
-                         record("     2.11           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE");
-    for (int first = 0; first == 0 || first < types; first += 9) {
-        std::string text = first == 0 ? std::string(6 - std::to_string(types).size(), ' ') + std::to_string(types)
-                                      : std::string(6, ' ');
-        for (int k = first; k < types && k < first + 9; ++k) text += "    L" + std::to_string(k % 10);
-        header += record(text, "# / TYPES OF OBSERV");
-    }
-    return header + record("", "END OF HEADER");
-}
-
 // Epoch lines: the first, initialising, with one or two satellites; then a
 // text difference that sets the seconds to n.
 const std::string EPOCH_1SAT = "&24  1  1  0  0  0.0000000  0  1G01";
 const std::string EPOCH_2SAT = "&24  1  1  0  0  0.0000000  0  2G01G02";
 std::string next_epoch(int n) { return std::string(17, ' ') + static_cast<char>('0' + n); }
-
-// `count` fields of `field` joined by blanks.
-std::string fields(const std::string& field, int count) {
-    std::string line = field;
-    for (int k = 1; k < count; ++k) line += " " + field;
-    return line;
-}
 
 struct QuoteCase {
     const char* name;
@@ -667,7 +642,7 @@ protected:
     void expect_messages(const std::vector<QuoteCase>& cases) {
         for (const QuoteCase& c : cases) {
             SCOPED_TRACE(c.name);
-            const std::string header = compact_header(c.types);
+            const std::string header = crxw::compact_header(c.types);
             std::string input = header;
             size_t key_begin = 0;
             size_t key_end = 0;
@@ -724,7 +699,7 @@ const char* const ORDER_6 = "exceed maximum order of difference (5)";
 TEST_F(FastReaderMessages, MissingDataLineQuotesThePreviousOne) {
     const std::string init1 = "3&23619095450 3&-1234";
     const std::string init2 = "3&1000 3&2000";
-    const std::string init12 = fields("3&11111111111", 12);  // 167 characters
+    const std::string init12 = crxw::repeated_fields("3&11111111111", 12);  // 167 characters
     expect_messages({
         {"missing in the same epoch; the previous line's first field split", 2,
          {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", "5 6", next_epoch(2), "", "-98765 4 12"},
@@ -741,7 +716,7 @@ TEST_F(FastReaderMessages, MissingDataLineQuotesThePreviousOne) {
         {"the previous line has three characters in its first field", 2,
          {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "-12 5"}, true, 6, truncated_message(13, "-12")},
         {"the previous line, of 12 fields, is longer than 127 characters", 12,
-         {EPOCH_2SAT, "", init12, init12, next_epoch(1), "", fields("12345678901", 12)}, true, 6,
+         {EPOCH_2SAT, "", init12, init12, next_epoch(1), "", crxw::repeated_fields("12345678901", 12)}, true, 6,
          truncated_message(14, "12345678")},
         {"the missing line is cut short: it is quoted as far as it goes", 2,
          {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", "5 6"}, false, 6,
@@ -769,7 +744,7 @@ TEST_F(FastReaderMessages, ValueBeyondTheFieldQuotesItsLine) {
          {EPOCH_2SAT, "", "1&5 1&5", "1&5 1&1000", next_epoch(1), "", "5 5", "-5 2147483647000"}, true, 7,
          at_line_message(13, RANGE, "-5")},
         {"the 12th field of a line of 128 characters", 12,
-         {EPOCH_1SAT, "", fields("1&5", 11) + " 1&2147483647000", next_epoch(1), "", wide}, true, 5,
+         {EPOCH_1SAT, "", crxw::repeated_fields("1&5", 11) + " 1&2147483647000", next_epoch(1), "", wide}, true, 5,
          at_line_message(12, RANGE, "3&7")},
     });
 }
