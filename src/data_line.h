@@ -27,7 +27,6 @@
  *  that satellite `taken` tells whether its line has been taken (counted,
  *  `length` characters), so that the caller decodes it, or is still to be
  *  read (nothing read). */
-enum class SimdLine : uint8_t { not_taken, taken, done };
 int decode_lines_simd(int first, const int16_t* slots, size_t* length, bool* taken);
 
 namespace {

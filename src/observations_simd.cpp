@@ -121,17 +121,6 @@ inline uint64_t newline_mask(const char* p) {
 static_assert(offsetof(DataArc, arc_order) == offsetof(DataArc, order) + 2, "the orders stand side by side");
 constexpr uint32_t STEADY_THIRD_ORDER = 0x00030003;
 
-// The low `count` bytes of a word, for counts of 1 to 8.
-constexpr uint64_t LOW_BYTES[9] = {0,
-                                   0xFF,
-                                   0xFFFF,
-                                   0xFFFFFF,
-                                   0xFFFFFFFF,
-                                   0xFFFFFFFFFF,
-                                   0xFFFFFFFFFFFF,
-                                   0xFFFFFFFFFFFFFF,
-                                   0xFFFFFFFFFFFFFFFF};
-
 // The fields of a line of fewer than 64 characters, found from `ends`: bit
 // i set where character i is a blank or lies at or past the line's end.
 // Every field ends at the next such character, so field j ends at the j-th
@@ -181,17 +170,14 @@ inline const char* parse_line_masked(const char* line, unsigned length, uint64_t
         const unsigned count = static_cast<unsigned>(line + end - s);
         if (count - 1 > 7) return nullptr;  // no digits, or more than eight
         const uint64_t word = load_text64(s);
-        if (!PLAIN) {
-            // Digits up to the field's end, each checked as in leading_digits.
-            const uint64_t x = word ^ ZEROS;
-            const uint64_t other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
-            if ((other & LOW_BYTES[count]) != 0) return nullptr;
-        }
+        if (!PLAIN && leading_digits(word) < count) return nullptr;  // digits up to the field's end
         const uint64_t value = count <= 4 ? four_digits_value(static_cast<uint32_t>(word) << (32 - 8 * count))
                                           : eight_digits_value(word << (64 - 8 * count));
         const uint64_t level = negative ? 0 - value : value;
         // The previous epoch's order and arc order side by side, read as one
-        // word: both 3 is the steady state of the usual arc, integrated here.
+        // word: both 3 is the steady state of the usual arc, integrated here
+        // as continue_arc does, with one test and one store of the orders
+        // instead of two each (about 5 % of the run's time).
         const DataArc& p = prev_row[j];
         uint32_t orders;
         std::memcpy(&orders, reinterpret_cast<const char*>(&p) + offsetof(DataArc, order), 4);
@@ -268,6 +254,10 @@ inline char* put_field(char* p, int64_t value, const char* flags) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), field);
     return p + 16;
 }
+
+// What became of a data line: not taken (nothing read, the caller reads
+// it), taken but left to the caller to decode, or done.
+enum class SimdLine : uint8_t { not_taken, taken, done };
 
 // The next data line, read and decoded as decode_lines_simd describes, of
 // TYPES types (0: any count, `types`).
