@@ -8,7 +8,7 @@
 // writes fd 1. The output file is opened without being emptied: output.cpp
 // empties it when the first text is written.
 #include "platform.h"
-#include "vorlanx.h"
+#include "program.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -85,13 +85,13 @@ void parse_args(int argc, char** argv) {
 
     if (!to_stdout) {
         size_t length = std::strlen(base);
-        if (length > static_cast<size_t>(LINE_SIZE - 1)) error_exit(ERR_OUTPUT_NAME, base);
-        char output_name[LINE_SIZE];
+        if (length > NAME_SIZE - 1) error_exit(ERR_OUTPUT_NAME, base);
+        char output_name[NAME_SIZE];
         std::memcpy(output_name, base, length + 1);
         output_name[length - 1] = 'o';
 
         if (!force && file_exists(output_name)) {
-            char question[LINE_SIZE + 64];
+            char question[NAME_SIZE + 64];
             size_t n = 0;
             for (const char* part : {"The file ", static_cast<const char*>(output_name),
                                      " already exists. Overwrite?(n)"}) {

@@ -1,10 +1,9 @@
 // output.cpp - standard output through one large buffer.
 //
-// Header lines and event records are appended as complete text; the epoch
-// writers format straight into the buffer at out_ptr, after the last complete
-// piece, and end_epoch_output makes the epoch part of what may be written.
-// Only complete text ever reaches the descriptor, in large writes, so an
-// epoch is in the output whole or not at all, also when the run fails.
+// The decoder writes its text straight into the buffer, after the text not
+// yet written, and gives only complete text: header lines, event records
+// and whole epochs. The buffer goes to the descriptor in large writes when
+// the decoder has filled it, at the end, and before any message.
 //
 // An output file named on the command line is opened without emptying it and
 // is emptied only just before the first text is written: a run that fails
@@ -13,15 +12,12 @@
 // finds the pipe on standard output closed ends the run by SIGPIPE, as any
 // filter ends when its reader stops early.
 #include "platform.h"
-#include "test_hooks.h"
+#include "program.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-constexpr size_t OUTPUT_SIZE = 1024 * 1024;
-static_assert(OUTPUT_SIZE >= 4 * OUT_BUF_SIZE, "room for an epoch beside complete text");
 
 char output[OUTPUT_SIZE];
 size_t complete = 0;      // bytes of `output` that are complete and not yet written
@@ -33,7 +29,7 @@ bool output_failed = false;
 // Standard output as it was given, and any file once written, are `none`.
 enum class HeldFile : uint8_t { none, existing, created };
 HeldFile held_file = HeldFile::none;
-char held_name[LINE_SIZE];
+char held_name[NAME_SIZE];
 
 // The first text is about to be written: the file's old content goes.
 bool empty_held_file() {
@@ -53,8 +49,13 @@ bool write_all(const char* data, size_t size) {
 
 }  // namespace
 
-char* out_buf = output;
-char* out_ptr = output;
+char* output_space(size_t* size, size_t* used) {
+    *size = OUTPUT_SIZE;
+    *used = complete;
+    return output;
+}
+
+void set_output_used(size_t used) { complete = used; }
 
 bool flush_output_quietly() {
     if (output_failed) return false;
@@ -101,30 +102,3 @@ void finish_output() {
     if (!close_descriptor(output_fd)) error_exit(ERR_WRITE, system_error_text(errno));
 }
 
-void begin_epoch_output() {
-    if (OUTPUT_SIZE - complete < static_cast<size_t>(OUT_BUF_SIZE)) flush_output();
-    out_buf = output + complete;
-    out_ptr = out_buf;
-}
-
-void end_epoch_output() { complete = static_cast<size_t>(out_ptr - output); }
-
-void write_text_line(const char* text, size_t length) {
-    if (OUTPUT_SIZE - complete < length + 1) flush_output();
-    std::memcpy(output + complete, text, length);
-    complete += length;
-    output[complete++] = '\n';
-}
-
-void set_output_fd(int fd) {
-    output_fd = fd;
-    output_failed = false;
-    held_file = HeldFile::none;
-    complete = 0;
-}
-
-void discard_output() {
-    complete = 0;
-    out_buf = output;
-    out_ptr = output;
-}

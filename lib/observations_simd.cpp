@@ -226,9 +226,9 @@ constexpr LeadingColumns LEADS = [] {
 
 // The 16-character field of observation `value` with its two flag
 // characters at p, as format_observation in observations.cpp lays it out.
-inline char* put_field(char* p, int64_t value, const char* flags) {
+inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_range) {
     bool negative;
-    const FieldDigits d = field_digits(field_magnitude(value, negative));
+    const FieldDigits d = field_digits(field_magnitude(value, negative, out_of_range));
     // Bytes 0 to 15: the first digit and the point, two unused, the three
     // groups.
     __m128i digits = _mm_cvtsi32_si128(static_cast<int>(d.first | uint32_t{'.'} << 8));
@@ -256,17 +256,18 @@ inline char* put_field(char* p, int64_t value, const char* flags) {
 }
 
 // What became of a data line: not taken (nothing read, the caller reads
-// it), taken but left to the caller to decode, or done.
+// it), taken but left to the caller to decode, or done (with a value beyond
+// its field, out_of_range, for the caller to report).
 enum class SimdLine : uint8_t { not_taken, taken, done };
 
 // The next data line, read and decoded as decode_lines_simd describes, of
 // TYPES types (0: any count, `types`).
 template <int TYPES>
-[[gnu::always_inline]] inline SimdLine decode_line_typed(DataArc* row, const DataArc* prev_row,
+[[gnu::always_inline]] inline SimdLine decode_line_typed(Decoder& dec, DataArc* row, const DataArc* prev_row,
                                                          const char* prev_flag_row, char* flags, int types,
-                                                         size_t* length) {
+                                                         size_t* length, bool& out_of_range) {
     size_t avail = 0;
-    char* p = input_at(&avail);
+    char* p = input_at(dec, &avail);
     if (p == nullptr) return SimdLine::not_taken;
     const LineMasks masks = line_masks(p);
     unsigned line_length;
@@ -278,7 +279,7 @@ template <int TYPES>
         line_length = 64 + static_cast<unsigned>(__builtin_ctzll(newline));
     }
     if (line_length >= avail) return SimdLine::not_taken;  // what lies past the block's data
-    take_line_at(p, line_length);
+    take_line_at(dec, p, line_length);
     *length = line_length;
     int64_t obs[MAX_TYPE];
     const char* flag_text = nullptr;
@@ -300,36 +301,40 @@ template <int TYPES>
     // A line of 127 characters holds no flag text longer than a row takes.
     rebuild_flags(flags, prev_flag_row, flag_text, static_cast<size_t>(p + line_length - flag_text),
                   2 * static_cast<size_t>(types));
-    out_ptr = put_observation_lines<TYPES>(out_ptr, row, flags, obs, types, put_field);
+    dec.out_ptr = put_observation_lines<TYPES>(dec.out_ptr, row, flags, obs, types, put_field, out_of_range);
     return SimdLine::done;
 }
 
 // decode_lines_simd for TYPES types (0: any count).
 template <int TYPES>
-int decode_lines_typed(int first, const int16_t* slots, int types, size_t* length, bool* taken) {
+int decode_lines_typed(Decoder& d, int first, const int16_t* slots, int types, size_t* length, bool* taken,
+                       bool* out_of_range) {
     // The tables and counts in locals: the character stores of the lines
-    // may alias any global, which would otherwise be read again for every
-    // satellite.
-    DataArc* const cur_table = cur_arcs;
-    const DataArc* const prev_table = prev_arcs;
-    char (*const cur_flag_rows)[FLAG_SIZE] = cur_flags;
-    const char (*const prev_flag_rows)[FLAG_SIZE] = prev_flags;
-    const int sats = sat_count;
+    // may alias any field of the decoder, which would otherwise be read
+    // again for every satellite.
+    DataArc* const cur_table = d.cur_arcs;
+    const DataArc* const prev_table = d.prev_arcs;
+    char (*const cur_flag_rows)[FLAG_SIZE] = d.cur_flags;
+    const char (*const prev_flag_rows)[FLAG_SIZE] = d.prev_flags;
+    const int sats = d.sat_count;
+    bool beyond = false;
     for (int i = first; i < sats; ++i) {
         const int16_t slot = slots[i];
         DataArc* row = arc_row(cur_table, i, types);
         const DataArc* prev_row = slot >= 0 ? arc_row(prev_table, slot, types) : nullptr;
         const char* prev_flag_row = slot >= 0 ? prev_flag_rows[slot] : nullptr;
-        const SimdLine got = decode_line_typed<TYPES>(row, prev_row, prev_flag_row, cur_flag_rows[i], types, length);
-        if (got != SimdLine::done) {
+        const SimdLine got =
+            decode_line_typed<TYPES>(d, row, prev_row, prev_flag_row, cur_flag_rows[i], types, length, beyond);
+        if (got != SimdLine::done || beyond) {
             *taken = got == SimdLine::taken;
+            *out_of_range = beyond;
             return i;
         }
     }
     return sats;
 }
 
-using LinesDecoder = int (*)(int, const int16_t*, int, size_t*, bool*);
+using LinesDecoder = int (*)(Decoder&, int, const int16_t*, int, size_t*, bool*, bool*);
 
 // The counts of types of most files, 1 to 12, have a decoder each whose
 // loops the compiler unrolls; more types take the one for any count.
@@ -344,8 +349,9 @@ constexpr auto LINES_DECODERS = lines_decoders(std::make_index_sequence<TYPED_DE
 
 }  // namespace
 
-int decode_lines_simd(int first, const int16_t* slots, size_t* length, bool* taken) {
-    const int types = type_count;
-    return LINES_DECODERS[static_cast<size_t>(types <= TYPED_DECODERS ? types : 0)](first, slots, types, length,
-                                                                                    taken);
+int decode_lines_simd(Decoder& d, int first, const int16_t* slots, size_t* length, bool* taken,
+                      bool* out_of_range) {
+    const int types = d.type_count;
+    return LINES_DECODERS[static_cast<size_t>(types <= TYPED_DECODERS ? types : 0)](d, first, slots, types, length,
+                                                                                    taken, out_of_range);
 }

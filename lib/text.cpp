@@ -2,9 +2,9 @@
 // messages share: integers at the start of a field, record labels, trailing
 // blanks, character-wise text differences and decimal digits.
 //
-// Nothing here reads or writes a shared table; every function works on the
+// Nothing here reads or writes the decoder; every function works on the
 // text it is given.
-#include "vorlanx.h"
+#include "decoder.h"
 
 #include <cstring>
 

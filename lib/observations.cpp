@@ -22,8 +22,9 @@ namespace {
 // in place: its first field alone, and once that field has been taken apart
 // as a number of more than three digits (`first_field_read`), without its
 // last three digits, where the split into upper and lower part cuts it.
-// The quote is made in data_buf, which the run does not read again.
-const char* data_line_quote(bool first_field_read) {
+// The quote is made in data_buf, which the conversion does not read again.
+const char* data_line_quote(Decoder& d, bool first_field_read) {
+    char* const data_buf = d.data_buf;
     char* end = data_buf + std::strcspn(data_buf, " ");
     if (first_field_read) {
         const char* digits = data_buf + (data_buf[0] != '\0' && data_buf[1] == '&' ? 2 : 0);
@@ -34,25 +35,26 @@ const char* data_line_quote(bool first_field_read) {
     return data_buf;
 }
 
-[[noreturn]] void data_line_error(int16_t code, bool first_field_read) {
-    error_exit(code, data_line_quote(first_field_read));
+bool data_line_error(Decoder& d, int16_t code, bool first_field_read) {
+    return fail(d, code, data_line_quote(d, first_field_read));
 }
 
 // Errors found in one field (not a number, beyond the range) quote that
 // field as it stands in the line.
-[[noreturn]] void data_field_error(int16_t code, char* field) {
+bool data_field_error(Decoder& d, int16_t code, char* field) {
     field[std::strcspn(field, " ")] = '\0';
-    error_exit(code, field);
+    return fail(d, code, field);
 }
 
 // The number of a value text of more than 18 digits, which only leading
-// zeros can keep inside the range of an observation.
-uint64_t long_value(const char* digits, const char* end, char* field) {
+// zeros can keep inside the range of an observation; false when they do not.
+bool long_value(const char* digits, const char* end, uint64_t* value) {
     while (digits < end && *digits == '0') ++digits;
-    if (end - digits > 18) data_field_error(ERR_DATA_RANGE, field);
-    uint64_t value = 0;
-    for (; digits < end; ++digits) value = value * 10 + static_cast<unsigned>(*digits - '0');
-    return value;
+    if (end - digits > 18) return false;
+    uint64_t number = 0;
+    for (; digits < end; ++digits) number = number * 10 + static_cast<unsigned>(*digits - '0');
+    *value = number;
+    return true;
 }
 
 // The integration of a row the careful reader has read: every field's arc
@@ -70,10 +72,10 @@ void integrate_row(DataArc* row, const DataArc* prev_row, int types, int64_t* ob
 
 // The careful reader: every field of the line in data_buf (ending at
 // line_end) as the format defines it, every error decided and quoted.
-void parse_data_line(char* line_end, DataArc* cur_row, const DataArc* prev_row, int16_t slot,
+bool parse_data_line(Decoder& d, char* line_end, DataArc* cur_row, const DataArc* prev_row, int16_t slot,
                      char* flag_text) {
-    const int types = type_count;
-    char* s = data_buf;
+    const int types = d.type_count;
+    char* s = d.data_buf;
     for (int j = 0; j < types; ++j) {
         // Each field ends at a blank; when the line ends early its end closes
         // every field still missing. The line is read where it stands, never
@@ -90,11 +92,11 @@ void parse_data_line(char* line_end, DataArc* cur_row, const DataArc* prev_row, 
             unsigned digit = static_cast<unsigned char>(s[0]) - unsigned{'0'};
             e.order = -1;
             e.arc_order = static_cast<int16_t>(digit <= 9 ? digit : 0);
-            if (e.arc_order > MAX_DIFF_ORDER) data_line_error(ERR_DIFF_ORDER, j > 0);
+            if (e.arc_order > MAX_DIFF_ORDER) return data_line_error(d, ERR_DIFF_ORDER, j > 0);
             s += 2;
         } else {
-            if (slot < 0) data_line_error(ERR_NEW_SATELLITE, j > 0);
-            if (prev_row[j].arc_order < 0) data_line_error(ERR_BLANK_BEFORE, j > 0);
+            if (slot < 0) return data_line_error(d, ERR_NEW_SATELLITE, j > 0);
+            if (prev_row[j].arc_order < 0) return data_line_error(d, ERR_BLANK_BEFORE, j > 0);
             e.order = prev_row[j].order;
             e.arc_order = prev_row[j].arc_order;
         }
@@ -118,16 +120,16 @@ void parse_data_line(char* line_end, DataArc* cur_row, const DataArc* prev_row, 
             for (unsigned digit; (digit = static_cast<unsigned char>(*s) - unsigned{'0'}) <= 9; ++s)
                 value = value * 10 + digit;
         }
-        if (*s != ' ' && *s != '\0') data_field_error(ERR_DATA_NUMBER, field);
+        if (*s != ' ' && *s != '\0') return data_field_error(d, ERR_DATA_NUMBER, field);
         char* end = s;
         if (*s == ' ') ++s;
         size_t count = static_cast<size_t>(end - digits);
-        if (negative && count == 0) data_field_error(ERR_DATA_NUMBER, field);
+        if (negative && count == 0) return data_field_error(d, ERR_DATA_NUMBER, field);
         if (count8 == 8) {
             // Only a number of nine digits or more can leave the 32-bit range.
-            if (count > 18) value = long_value(digits, end, field);
+            if (count > 18 && !long_value(digits, end, &value)) return data_field_error(d, ERR_DATA_RANGE, field);
             if (value / OBS_BASE > uint64_t{INT32_MAX} + (negative ? 1 : 0))
-                data_field_error(ERR_DATA_RANGE, field);
+                return data_field_error(d, ERR_DATA_RANGE, field);
         }
 
         // The sign of the text belongs to the whole number, also when the
@@ -141,21 +143,17 @@ void parse_data_line(char* line_end, DataArc* cur_row, const DataArc* prev_row, 
     if (length > FLAG_SIZE - 1) length = FLAG_SIZE - 1;
     std::memcpy(flag_text, s, length);
     flag_text[length] = '\0';
+    return true;
 }
 
 }  // namespace
 
-[[noreturn]] void observation_range_error() {
-    keep_data_line();  // the quote is made from data_buf
-    data_line_error(ERR_DATA_RANGE, true);
+bool observation_range_error(Decoder& d) {
+    keep_data_line(d);  // the quote is made from data_buf
+    return data_line_error(d, ERR_DATA_RANGE, true);
 }
 
 namespace {
-
-// The reader chosen for the data lines: the vector one only when it was
-// built (x86-64) and the processor has SSE4.1.
-DataLinePath data_line_path = DataLinePath::best;
-bool path_chosen = false;
 
 bool simd_supported() {
 #if VORLANX_SIMD_SSE41
@@ -168,44 +166,52 @@ bool simd_supported() {
 
 }  // namespace
 
-void set_data_line_path(DataLinePath path) {
-    data_line_path = path == DataLinePath::best && !simd_supported() ? DataLinePath::portable : path;
-    path_chosen = true;
+DataLinePath choose_data_line_path(DataLinePath path) {
+    return path == DataLinePath::best && !simd_supported() ? DataLinePath::portable : path;
 }
 
-void read_data_line(DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
+bool read_data_line(Decoder& d, DataArc* cur_row, const DataArc* prev_row, int16_t slot, char* flag_text) {
     // data_buf holds the last data line, however it was read, so that a
     // missing line is reported with it.
-    keep_data_line();
+    keep_data_line(d);
     // With more than nine types a line may need more than the usual length.
-    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(type_count);
-    char* line_end = read_checked_line(data_buf, longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH);
-    // A missing data line is reported with the previous data line, quoted as
-    // every message about a data line that has been read quotes it.
-    if (line_end == nullptr) missing_line(data_line_quote(true));
-    parse_data_line(line_end, cur_row, prev_row, slot, flag_text);
+    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(d.type_count);
+    char* line_end = read_checked_line(d, d.data_buf, longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH);
+    if (line_end == nullptr) {
+        if (d.stop != Stop::none) return false;
+        // A missing data line is reported with the previous data line,
+        // quoted as every message about a data line that has been read
+        // quotes it. Without types a line is all flag text, with no field
+        // to cut the quote at: it is quoted whole.
+        return missing_line(d, d.type_count > 0 ? data_line_quote(d, true) : d.data_buf);
+    }
+    return parse_data_line(d, line_end, cur_row, prev_row, slot, flag_text);
 }
 
-void put_obs_value(const DataArc& entry, const char* flags) {
-    out_ptr = format_observation(out_ptr, entry.value[entry.order], flags);
+bool put_obs_value(Decoder& d, const DataArc& entry, const char* flags) {
+    bool out_of_range = false;
+    d.out_ptr = format_observation(d.out_ptr, entry.value[entry.order], flags, out_of_range);
+    return !out_of_range || observation_range_error(d);
 }
 
-void decode_data(const int16_t* slots) {
-    const int types = type_count;
+bool decode_data(Decoder& d, const int16_t* slots) {
+    const int types = d.type_count;
     const size_t flag_width = 2 * static_cast<size_t>(types);
     const size_t longest_line = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(types);
     const size_t max_length = longest_line > MAX_LINE_LENGTH ? longest_line : MAX_LINE_LENGTH;
     char flag_buf[FLAG_SIZE];
     int64_t obs[MAX_TYPE];
     // The tables and counts in locals: the character stores below may alias
-    // any global, which would otherwise be read again for every satellite.
-    DataArc* const cur_table = cur_arcs;
-    const DataArc* const prev_table = prev_arcs;
-    char (*const cur_flag_rows)[FLAG_SIZE] = cur_flags;
-    const char (*const prev_flag_rows)[FLAG_SIZE] = prev_flags;
-    const int sats = sat_count;
-    if (!path_chosen) set_data_line_path(DataLinePath::best);
-    const DataLinePath path = data_line_path;
+    // any field of the decoder, which would otherwise be read again for
+    // every satellite.
+    DataArc* const cur_table = d.cur_arcs;
+    const DataArc* const prev_table = d.prev_arcs;
+    char (*const cur_flag_rows)[FLAG_SIZE] = d.cur_flags;
+    const char (*const prev_flag_rows)[FLAG_SIZE] = d.prev_flags;
+    const int sats = d.sat_count;
+    const DataLinePath path = d.data_line_path;
+    char* out = d.out_ptr;
+    bool out_of_range = false;
     for (int i = 0; i < sats; ++i) {
         // Most lines are read in place and parsed and integrated at once;
         // the rest, and every line with an error, take the careful way.
@@ -213,7 +219,10 @@ void decode_data(const int16_t* slots) {
         bool taken = false;  // the line has been taken in place
 #if VORLANX_SIMD_SSE41
         if (path == DataLinePath::best) {
-            i = decode_lines_simd(i, slots, &length, &taken);
+            d.out_ptr = out;
+            i = decode_lines_simd(d, i, slots, &length, &taken, &out_of_range);
+            out = d.out_ptr;
+            if (out_of_range) return observation_range_error(d);
             if (i == sats) break;
         }
 #endif
@@ -224,7 +233,7 @@ void decode_data(const int16_t* slots) {
         const char* flag_text = nullptr;
         size_t flag_length = 0;
         if (!taken && path != DataLinePath::careful) {
-            const char* line = take_data_line(max_length, &length);
+            const char* line = take_data_line(d, max_length, &length);
             if (line != nullptr) {
                 taken = true;
                 flag_text = parse_line_fast(line, row, prev_row, types, obs);
@@ -233,10 +242,10 @@ void decode_data(const int16_t* slots) {
         }
         if (flag_text == nullptr || flag_length > FLAG_SIZE - 1) {
             if (taken) {
-                keep_data_line();
-                parse_data_line(data_buf + length, row, prev_row, slot, flag_buf);
-            } else {
-                read_data_line(row, prev_row, slot, flag_buf);
+                keep_data_line(d);
+                if (!parse_data_line(d, d.data_buf + length, row, prev_row, slot, flag_buf)) return false;
+            } else if (!read_data_line(d, row, prev_row, slot, flag_buf)) {
+                return false;
             }
             integrate_row(row, prev_row, types, obs);
             flag_text = flag_buf;
@@ -244,6 +253,9 @@ void decode_data(const int16_t* slots) {
         }
         char* flags = cur_flag_rows[i];
         rebuild_flags(flags, prev_flag_row, flag_text, flag_length, flag_width);
-        out_ptr = put_observation_lines(out_ptr, row, flags, obs, types, format_observation);
+        out = put_observation_lines(out, row, flags, obs, types, format_observation, out_of_range);
+        if (out_of_range) return observation_range_error(d);
     }
+    d.out_ptr = out;
+    return true;
 }

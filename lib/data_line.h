@@ -6,28 +6,30 @@
 // other.
 #pragma once
 
-#include "vorlanx.h"
+#include "decoder.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
 /*! observation_range_error() : an observation beyond the 14 columns of its
- *  field: error 20, quoting the data line as data_buf holds it. */
-[[noreturn]] void observation_range_error();
+ *  field: error 20, quoting the data line as data_buf holds it.
+ *  @return : false. */
+bool observation_range_error(Decoder& d);
 
 /*! decode_lines_simd() : the data lines of the satellites `first` on,
  *  read and decoded with the vector instructions of observations_simd.cpp
  *  (only on a processor that has them): each line's fields into its row of
  *  cur_arcs from the row of prev_arcs at its slot in `slots`, its flags into
  *  its row of cur_flags, its observation lines at out_ptr. It stops at the
- *  first line it does not finish. No failure but error 20 (a value beyond
- *  its field).
+ *  first line it does not finish, and after a line with a value beyond its
+ *  field (`out_of_range`: error 20 for the caller to give).
  *  @return : the index of that satellite, sat_count when all are done. For
  *  that satellite `taken` tells whether its line has been taken (counted,
  *  `length` characters), so that the caller decodes it, or is still to be
  *  read (nothing read). */
-int decode_lines_simd(int first, const int16_t* slots, size_t* length, bool* taken);
+int decode_lines_simd(Decoder& d, int first, const int16_t* slots, size_t* length, bool* taken,
+                      bool* out_of_range);
 
 namespace {
 
@@ -121,12 +123,15 @@ inline uint64_t four_digits(uint32_t value) {
 // The magnitude of an observation in thousandths, and its sign. The whole
 // part is an upper part of 32 bits, and fourteen columns hold -999999999.999
 // at the least: anything beyond is refused (error 20), never printed wrapped
-// or with the field widened. The result is below 2^41.
-inline uint64_t field_magnitude(int64_t value, bool& negative) {
+// or with the field widened. Such a value sets `out_of_range` and reads as
+// 0, so that its field is laid out within its columns; the caller gives the
+// error once the line is done. The result is below 2^41.
+inline uint64_t field_magnitude(int64_t value, bool& negative, bool& out_of_range) {
     negative = value < 0;
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) observation_range_error();
-    return magnitude;
+    const bool beyond = magnitude > (negative ? 999999999999ULL : 2147483647999ULL);
+    out_of_range |= beyond;
+    return beyond ? 0 : magnitude;
 }
 
 // The thirteen digits of a magnitude below 2^41: those of two numbers below
@@ -179,10 +184,11 @@ inline void put_number(char* p, uint64_t magnitude, bool negative, uint64_t flag
 }
 
 // The 16-character field of observation `value` with its two flag
-// characters at p; returns the position after it.
-inline char* format_observation(char* p, int64_t value, const char* flags) {
+// characters at p; returns the position after it. A value beyond the field
+// sets `out_of_range`.
+inline char* format_observation(char* p, int64_t value, const char* flags, bool& out_of_range) {
     bool negative;
-    const uint64_t magnitude = field_magnitude(value, negative);
+    const uint64_t magnitude = field_magnitude(value, negative, out_of_range);
     uint16_t flag_pair;
     std::memcpy(&flag_pair, flags, 2);
     put_number(p, magnitude, negative, SWAP_BYTES ? __builtin_bswap16(flag_pair) : flag_pair);
@@ -315,7 +321,8 @@ inline void rebuild_flags(char* flags, const char* prev_flags, const char* flag_
 }
 
 // The observation lines of one satellite at `out`, five fields to a line,
-// each field written by `put_field(out, observation, flag_pair)`; returns
+// each field written by `put_field(out, observation, flag_pair,
+// out_of_range)`; returns
 // the position after them. A blank observation is 16 blanks and its flags
 // in the row become blanks. A line ends with its last field that is not
 // blank, without the blanks its flags may end in (its value ends in a digit).
@@ -323,7 +330,7 @@ inline void rebuild_flags(char* flags, const char* prev_flags, const char* flag_
 // loops are then unrolled: `types` is not read.
 template <int TYPES = 0, typename PutField>
 inline char* put_observation_lines(char* out, const DataArc* row, char* flags, const int64_t* obs, int types,
-                                   PutField put_field) {
+                                   PutField put_field, bool& out_of_range) {
     const int count = TYPES > 0 ? TYPES : types;
 #pragma GCC unroll 4
     for (int first = 0; first < count; first += 5) {
@@ -339,7 +346,7 @@ inline char* put_observation_lines(char* out, const DataArc* row, char* flags, c
                 std::memcpy(out, "                ", 16);
                 out += 16;
             } else {
-                out = put_field(out, obs[j], flag_pair);
+                out = put_field(out, obs[j], flag_pair, out_of_range);
                 last = j;
             }
         }
