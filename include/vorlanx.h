@@ -141,6 +141,16 @@ VORLANX_API vorlanx_status vorlanx_reset(vorlanx_decoder* decoder);
 VORLANX_API vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffer* out,
                                                  vorlanx_in_buffer* in, vorlanx_input_end end);
 
+/* vorlanx_input_space(): room in the decoder's own input block, for a
+ * caller that reads its input straight into it (with read(2), say) instead
+ * of handing it over from a buffer of its own, which the decoder would then
+ * copy: *size gets the bytes of room there (0 when the decoder takes no
+ * more input now: then call vorlanx_decode_stream to make room). Put up to
+ * *size bytes there and pass them as the input of the next call, src being
+ * the pointer returned, before any other call on the decoder. Returns NULL
+ * for NULL arguments. */
+VORLANX_API void* vorlanx_input_space(vorlanx_decoder* decoder, size_t* size);
+
 /* vorlanx_input_failed(): the input cannot be read to its end: it ends
  * where the input given so far ends, as a failed read, which the vorlanx
  * program reports as error 24 ("can't read the input : <reason>") where the

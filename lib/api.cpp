@@ -133,6 +133,16 @@ vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffe
     }
 }
 
+void* vorlanx_input_space(vorlanx_decoder* decoder, size_t* size) {
+    if (decoder == nullptr || size == nullptr) return nullptr;
+    Decoder& d = decoder->decoder;
+    *size = 0;
+    if (d.caller_ended || d.in_ended || d.stop == Stop::failed) return d.in_block;
+    make_input_room(d);
+    *size = IN_BLOCK_SIZE - d.in_len;
+    return d.in_block + d.in_len;
+}
+
 vorlanx_status vorlanx_input_failed(vorlanx_decoder* decoder, const char* reason) {
     if (decoder == nullptr || decoder->decoder.caller_ended) return VORLANX_USAGE_ERROR;
     Decoder& d = decoder->decoder;

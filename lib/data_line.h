@@ -129,9 +129,11 @@ inline uint64_t four_digits(uint32_t value) {
 inline uint64_t field_magnitude(int64_t value, bool& negative, bool& out_of_range) {
     negative = value < 0;
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    const bool beyond = magnitude > (negative ? 999999999999ULL : 2147483647999ULL);
-    out_of_range |= beyond;
-    return beyond ? 0 : magnitude;
+    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) [[unlikely]] {
+        out_of_range = true;
+        return 0;
+    }
+    return magnitude;
 }
 
 // The thirteen digits of a magnitude below 2^41: those of two numbers below

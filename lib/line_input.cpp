@@ -61,21 +61,30 @@ Fill fill_block(Decoder& d) {
 
 }  // namespace
 
+void make_input_room(Decoder& d) {
+    if (d.in_pos == 0) return;
+    // The lines before in_pos have been read: the unread rest moves to the
+    // front, the last data line read in place into data_buf first.
+    keep_data_line(d);
+    d.in_len -= d.in_pos;
+    std::memmove(d.in_block, d.in_block + d.in_pos, d.in_len);
+    d.in_pos = 0;
+    d.in_has_nul = std::memchr(d.in_block, '\0', d.in_len) != nullptr;
+}
+
 size_t take_input(Decoder& d, const unsigned char* data, size_t size, bool end) {
     if (d.in_ended) return size;  // after 0x1A nothing more is read
-    if (d.in_pos > 0 && d.in_len - d.in_pos + size > IN_BLOCK_SIZE - d.in_pos) {
-        // The lines before in_pos have been read: the unread rest moves to
-        // the front, the last data line read in place into data_buf first.
-        keep_data_line(d);
-        d.in_len -= d.in_pos;
-        std::memmove(d.in_block, d.in_block + d.in_pos, d.in_len);
-        d.in_pos = 0;
-        d.in_has_nul = std::memchr(d.in_block, '\0', d.in_len) != nullptr;
+    unsigned char* piece = d.in_block + d.in_len;
+    // Input that the caller has put into the block itself (input_space)
+    // stands where it goes already.
+    const bool in_place = data == piece;
+    if (!in_place && d.in_len + size > IN_BLOCK_SIZE) {
+        make_input_room(d);
+        piece = d.in_block + d.in_len;
     }
     size_t taken = IN_BLOCK_SIZE - d.in_len;
     if (taken > size) taken = size;
-    unsigned char* piece = d.in_block + d.in_len;
-    std::memcpy(piece, data, taken);
+    if (!in_place) std::memcpy(piece, data, taken);
     size_t length = taken;
     void* eof_mark = std::memchr(piece, 0x1A, length);
     if (eof_mark != nullptr) {

@@ -11,19 +11,13 @@
 
 #include <cerrno>
 
-namespace {
-
-unsigned char input[READ_BLOCK_SIZE];
-
-}  // namespace
-
 int main(int argc, char** argv) {
     start_platform();
     parse_args(argc, argv);
     vorlanx_decoder* decoder = vorlanx_create();
     if (decoder == nullptr) error_exit(ERR_NO_MEMORY, "");
 
-    vorlanx_in_buffer in{input, 0, 0};
+    vorlanx_in_buffer in{nullptr, 0, 0};
     vorlanx_input_end end = VORLANX_MORE;
     for (;;) {
         vorlanx_out_buffer out{};
@@ -36,9 +30,15 @@ int main(int argc, char** argv) {
             break;
         case VORLANX_NEEDS_INPUT: {
             // The input is read only when the decoder needs it, and not
-            // again once it has ended or failed.
-            const ptrdiff_t n = read_block(STDIN_FD, input, sizeof input);
-            in = vorlanx_in_buffer{input, n > 0 ? static_cast<size_t>(n) : 0, 0};
+            // again once it has ended or failed; it is read straight into
+            // the decoder's block, in blocks of up to READ_BLOCK_SIZE. A
+            // decoder that needs input always has room for it: the lines
+            // of a step fit its block with room to spare.
+            size_t room = 0;
+            void* space = vorlanx_input_space(decoder, &room);
+            if (room > READ_BLOCK_SIZE) room = READ_BLOCK_SIZE;
+            const ptrdiff_t n = room > 0 ? read_block(STDIN_FD, space, room) : 0;
+            in = vorlanx_in_buffer{space, n > 0 ? static_cast<size_t>(n) : 0, 0};
             if (n < 0) vorlanx_input_failed(decoder, system_error_text(errno));
             if (n <= 0) end = VORLANX_END;
             break;
