@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         case VORLANX_FAILED:
             conversion_failed(vorlanx_error_message(decoder));
         default:
-            error_exit(0, "");
+            // A call against the decoder's contract: this program's fault.
+            error_exit(static_cast<int16_t>(100 + status), "");
         }
     }
 }

@@ -35,6 +35,20 @@ void append(MessageLine& line, const char* piece) {
     }
 }
 
+void append_number(MessageLine& line, long value) {
+    char digits[24];
+    size_t n = sizeof digits;
+    const bool negative = value < 0;
+    unsigned long magnitude = negative ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    digits[--n] = '\0';
+    do {
+        digits[--n] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) digits[--n] = '-';
+    append(line, digits + n);
+}
+
 // Writes `before`, the text, `after` as one line.
 void text_line(const char* before, const char* text, const char* after) {
     MessageLine line{};
@@ -86,9 +100,14 @@ void write_message(int16_t code, const char* text, int cause) {
     case ERR_NO_MEMORY:
         text_line("ERROR : not enough memory for the conversion.\n", "", "");
         break;
-    default:
-        text_line("ERROR : internal error\n", "", "");
+    default: {
+        MessageLine line{};
+        append(line, "ERROR : internal error ");
+        append_number(line, code);
+        append(line, "\n");
+        flush_line(line);
         break;
+    }
     }
 }
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # manpage_check.sh - the manual page must format without a single warning.
 #
-# usage: manpage_check.sh PAGE [MESSAGES]
+# usage: manpage_check.sh PAGE [MESSAGES...]
 # groff checks it with all warnings on; mandoc, where installed, lints it too.
-# With MESSAGES (the source file that holds the program's message texts),
+# With MESSAGES (the source files that hold the message texts: the
+# library's and the program's),
 # the first line of every error message must also stand in the page, so that
 # the DIAGNOSTICS section follows the program when a message is changed.
 # Exit status 77 (skipped) when groff is not installed.
 set -u
 page=$1
-messages=${2-}
+shift
+messages=("$@")
 [ -f "$page" ] || { echo "FAIL: no manual page at $page"; exit 1; }
 command -v groff >/dev/null || { echo "SKIP: groff is not installed"; exit 77; }
 
@@ -27,7 +29,7 @@ if command -v mandoc >/dev/null; then
         exit 1
     fi
 fi
-if [ -n "$messages" ]; then
+if [ ${#messages[@]} -gt 0 ]; then
     # The page as plain text, one line per paragraph, blanks collapsed.
     text=$(groff -man -Tascii -rLL=2000n -rHY=0 -P-cbou "$page" 2>/dev/null | tr -s ' ')
     missing=0
@@ -40,7 +42,7 @@ if [ -n "$messages" ]; then
             echo "FAIL: the page lacks the message text \"$piece\""
             missing=$((missing + 1))
         fi
-    done < <(grep -oE '"(ERROR : | : |        This software)[^"]*"' "$messages" | sed 's/^"//; s/"$//')
+    done < <(grep -ohE '"(ERROR : | : |        This software)[^"]*"' "${messages[@]}" | sed 's/^"//; s/"$//')
     [ "$missing" -eq 0 ] || exit 1
 fi
-echo "PASS: $page formats without warnings${messages:+ and holds every message of $messages}"
+echo "PASS: $page formats without warnings${messages[*]:+ and holds every message of ${messages[*]}}"
