@@ -126,13 +126,18 @@ inline uint64_t four_digits(uint32_t value) {
 // or with the field widened. Such a value sets `out_of_range` and reads as
 // 0, so that its field is laid out within its columns; the caller gives the
 // error once the line is done. The result is below 2^41.
+// (A call, out of the way of the usual path: the test then costs a compare
+// and a branch per field.)
+[[gnu::cold, gnu::noinline]] inline uint64_t beyond_field(bool& out_of_range) {
+    out_of_range = true;
+    return 0;
+}
+
 inline uint64_t field_magnitude(int64_t value, bool& negative, bool& out_of_range) {
     negative = value < 0;
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) [[unlikely]] {
-        out_of_range = true;
-        return 0;
-    }
+    if (magnitude > (negative ? 999999999999ULL : 2147483647999ULL)) [[unlikely]]
+        return beyond_field(out_of_range);
     return magnitude;
 }
 
