@@ -40,8 +40,22 @@ work=${FUZZ_WORK:-/tmp/vorlanx-libfuzzer}
 max_len=${FUZZ_MAX_LEN:-16384}
 mkdir -p "$work" "$here/crashes"
 
+cxx=${CXX_FUZZ:-clang++}
+if ! command -v "$cxx" >/dev/null; then
+  echo "$cxx not found: apt-get install clang" >&2
+  exit 1
+fi
+# libFuzzer and the sanitizers' run-time libraries come apart from clang on
+# Debian (a package that clang only recommends).
+runtime=$("$cxx" -print-file-name="libclang_rt.fuzzer-$(uname -m).a")
+if [ ! -f "$runtime" ]; then
+  echo "$cxx has no libFuzzer run-time library: apt-get install libclang-rt-14-dev" \
+       "(the one of the installed clang's version)" >&2
+  exit 1
+fi
+
 echo "== building the libFuzzer target in $work/build"
-cmake -S "$here" -B "$work/build" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" \
+cmake -S "$here" -B "$work/build" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 cmake --build "$work/build" -j2 --target decode_stream_fuzzer >>"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log" >&2; exit 1; }
