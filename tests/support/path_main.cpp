@@ -1,19 +1,28 @@
-// path_main.cpp - the converter with a chosen reader of the data lines, for
-// the tests that compare the readers (tests/differential).
+// path_main.cpp - the vorlanx program with a chosen reader of the data lines,
+// for the tests that compare the readers (tests/differential).
 //
 //   vorlanx_path best|portable|careful [converter arguments...]
 //
 // The first argument names the reader (set_data_line_path); the rest are the
-// converter's own arguments, and the run is then exactly that of vorlanx
-// (src/main.cpp). argv[0] stays the program's own, so the usage text names
+// program's own arguments, and the run is then exactly that of vorlanx
+// (run_program, programs/run.cpp), the reader set on its decoder before any
+// input reaches it. argv[0] stays the program's own, so the usage text names
 // the program alike whichever reader was chosen. Built with the tests only;
 // never installed.
-#include "platform.h"
+#include "run.h"
 #include "test_hooks.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+
+namespace {
+
+DataLinePath chosen_path = DataLinePath::best;
+
+void choose_reader(vorlanx_decoder* decoder) { set_data_line_path(decoder_of(decoder), chosen_path); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     static const struct {
@@ -28,13 +37,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vorlanx_path best|portable|careful [converter arguments...]\n");
         return 2;
     }
-    start_platform();
-    set_data_line_path(chosen->path);
-    // The converter's arguments behind the program's own name.
+    chosen_path = chosen->path;
+    // The program's arguments behind its own name.
     argv[1] = argv[0];
-    parse_args(argc - 1, argv + 1);
-    read_header();
-    convert_body();
-    finish_output();
-    return 0;
+    return run_program(argc - 1, argv + 1, choose_reader);
 }

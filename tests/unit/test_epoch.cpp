@@ -10,7 +10,7 @@
 
 namespace {
 
-using Epoch = ConverterTest;
+using Epoch = DecoderTest;
 
 // ---------------------------------------------------------------------------
 // Text differencing.
@@ -82,23 +82,23 @@ TEST_F(Epoch, EpochLineDifferenceAndRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rebuilt);
-        std::strcpy(epoch_line, first.c_str());
-        apply_text_diff(epoch_line, c.received.c_str());
-        size_t length = trim_trailing_blanks(epoch_line, std::strlen(epoch_line));
-        EXPECT_EQ(std::string(epoch_line), c.rebuilt);
+        std::strcpy(d.epoch_line, first.c_str());
+        apply_text_diff(d.epoch_line, c.received.c_str());
+        size_t length = trim_trailing_blanks(d.epoch_line, std::strlen(d.epoch_line));
+        EXPECT_EQ(std::string(d.epoch_line), c.rebuilt);
         EXPECT_EQ(length, c.rebuilt.size());
 
-        match_satellites(epoch_line + 29, prev_sat_list, 0, prev_slot);
-        clock_order = -1;
+        ASSERT_TRUE(match_satellites(d, d.epoch_line + 29, d.prev_sat_list, 0, d.prev_slot)) << d.message;
+        d.clock_order = -1;
         begin_capture();
-        write_epoch_record();
+        write_epoch_record(d);
         EXPECT_EQ(captured_text(), c.rebuilt + "\n");
 
-        clock_order = 0;
-        cur_clock.upper[0] = 1;
-        cur_clock.lower[0] = 23456789;
+        d.clock_order = 0;
+        d.cur_clock.upper[0] = 1;
+        d.cur_clock.lower[0] = 23456789;
         begin_capture();
-        write_epoch_record();
+        write_epoch_record(d);
         EXPECT_EQ(captured_text(),
                   c.rebuilt + std::string(68 - c.rebuilt.size(), ' ') + "  .123456789\n");
     }
@@ -171,42 +171,40 @@ TEST_F(Epoch, MatchSatellites) {
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::memset(prev_sat_list, 0, sizeof prev_sat_list);
-        std::memcpy(prev_sat_list, c.prev_list.data(), c.prev_list.size());
+        std::memset(d.prev_sat_list, 0, sizeof d.prev_sat_list);
+        std::memcpy(d.prev_sat_list, c.prev_list.data(), c.prev_list.size());
         int16_t slots[MAX_SAT + 1];
         std::fill(std::begin(slots), std::end(slots), int16_t{99});
-        match_satellites(c.count_field.c_str(), prev_sat_list, c.prev_count, slots);
-        ASSERT_EQ(sat_count, static_cast<int16_t>(c.slots.size()));
-        EXPECT_EQ(std::vector<int16_t>(slots, slots + sat_count), c.slots);
-        EXPECT_EQ(slots[sat_count], 99) << "only sat_count slots are written";
+        ASSERT_TRUE(match_satellites(d, c.count_field.c_str(), d.prev_sat_list, c.prev_count, slots)) << d.message;
+        ASSERT_EQ(d.sat_count, static_cast<int16_t>(c.slots.size()));
+        EXPECT_EQ(std::vector<int16_t>(slots, slots + d.sat_count), c.slots);
+        EXPECT_EQ(slots[d.sat_count], 99) << "only sat_count slots are written";
     }
 }
 
 TEST_F(Epoch, ThirtySatellitesAccepted) {
     std::string field = count_field(30) + satellite_ids(1, 30);
-    match_satellites(field.c_str(), prev_sat_list, 0, prev_slot);
-    EXPECT_EQ(sat_count, 30);
+    ASSERT_TRUE(match_satellites(d, field.c_str(), d.prev_sat_list, 0, d.prev_slot)) << d.message;
+    EXPECT_EQ(d.sat_count, 30);
+    EXPECT_EQ(d.stop, Stop::none);
 }
 
 TEST_F(Epoch, SatelliteCountErrors) {
-    struct Case {
-        std::string count_field;
-        std::string message;
-    };
     const std::string ids31 = satellite_ids(1, 31);
-    const Case cases[] = {
-        {" 31" + ids31, "exceed maximum number of satellites(30)"},
+    const std::pair<std::string, Reason> cases[] = {
+        {" 31" + ids31, TOO_MANY_SATS},
         // 65566 would read as 30 in 16 bits.
-        {"65566" + ids31, "exceed maximum number of satellites(30)"},
-        {" -1", "the number of satellites is negative."},
-        {"  3G01G02", "the epoch line is too short for its satellite list."},
-        {"  1G0", "the epoch line is too short for its satellite list."},
+        {"65566" + ids31, TOO_MANY_SATS},
+        {" -1", NEGATIVE_SATS},
+        {"  3G01G02", SHORT_EPOCH_LINE},
+        {"  1G0", SHORT_EPOCH_LINE},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.count_field);
-        line_number = 9;
-        EXPECT_ERROR_EXIT(match_satellites(c.count_field.c_str(), prev_sat_list, 0, prev_slot),
-                          at_line_message(9, c.message, c.count_field));
+    for (const auto& [count_field, reason] : cases) {
+        SCOPED_TRACE(count_field);
+        reset();
+        d.line_number = 9;
+        EXPECT_FALSE(match_satellites(d, count_field.c_str(), d.prev_sat_list, 0, d.prev_slot));
+        EXPECT_TRUE(has_failed(d, at_line(reason, 9, count_field)));
     }
 }
 
@@ -233,14 +231,14 @@ TEST_F(Epoch, EpochRecordLines) {
         for (bool with_clock : {false, true}) {
             SCOPED_TRACE(std::to_string(c.count) + " satellites" + (with_clock ? ", clock" : ""));
             std::string line = start + count_field(c.count) + satellite_ids(1, c.count);
-            std::strcpy(epoch_line, line.c_str());
-            sat_count = static_cast<int16_t>(c.count);
+            std::strcpy(d.epoch_line, line.c_str());
+            d.sat_count = static_cast<int16_t>(c.count);
             // The field shows the level that clock_order names, not level 0.
-            clock_order = with_clock ? 1 : -1;
-            cur_clock.upper[0] = 0;
-            cur_clock.lower[0] = 5;
-            cur_clock.upper[1] = -12;
-            cur_clock.lower[1] = -345678;
+            d.clock_order = with_clock ? 1 : -1;
+            d.cur_clock.upper[0] = 0;
+            d.cur_clock.lower[0] = 5;
+            d.cur_clock.upper[1] = -12;
+            d.cur_clock.lower[1] = -345678;
 
             std::string first = start + count_field(c.count) + satellite_ids(1, std::min(c.count, 12));
             if (with_clock) first += std::string(68 - first.size(), ' ') + "-1.200345678";
@@ -249,7 +247,7 @@ TEST_F(Epoch, EpochRecordLines) {
                 expected += blanks32 + satellite_ids(from, to) + "\n";
 
             begin_capture();
-            write_epoch_record();
+            write_epoch_record(d);
             EXPECT_EQ(captured_text(), expected);
         }
     }
@@ -290,28 +288,30 @@ TEST_F(Epoch, SplitClockValue) {
         std::strcpy(text, c.text);
         int16_t upper = 77;
         int32_t lower = 77;
-        split_clock_value(text, &upper, &lower);
+        ASSERT_TRUE(split_clock_value(d, text, &upper, &lower)) << d.message;
         EXPECT_EQ(upper, c.upper);
         EXPECT_EQ(lower, c.lower);
     }
 }
 
 TEST_F(Epoch, SplitClockValueErrors) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"12a", "the clock offset is not a number."},
-        {"-", "the clock offset is not a number."},
-        {"1 2", "the clock offset is not a number."},
-        {"3276800000000", "the clock offset is out of range."},
-        {"-3276900000000", "the clock offset is out of range."},
+    const std::pair<const char*, Reason> cases[] = {
+        {"12a", CLOCK_NUMBER},
+        {"-", CLOCK_NUMBER},
+        {"1 2", CLOCK_NUMBER},
+        {"3276800000000", CLOCK_RANGE},
+        {"-3276900000000", CLOCK_RANGE},
     };
-    for (const auto& [value, message] : cases) {
+    for (const auto& [value, reason] : cases) {
         SCOPED_TRACE(value);
-        line_number = 12;
+        reset();
+        d.line_number = 12;
         char text[32];
         std::strcpy(text, value);
         int16_t upper = 0;
         int32_t lower = 0;
-        EXPECT_ERROR_EXIT(split_clock_value(text, &upper, &lower), at_line_message(12, message, value));
+        EXPECT_FALSE(split_clock_value(d, text, &upper, &lower));
+        EXPECT_TRUE(has_failed(d, at_line(reason, 12, value)));
     }
 }
 
@@ -340,7 +340,7 @@ TEST_F(Epoch, ClockField) {
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.text);
         begin_capture();
-        put_clock(c.upper, c.lower);
+        put_clock(d, c.upper, c.lower);
         EXPECT_EQ(captured_text(), std::string(c.text) + "\n");
     }
 }
@@ -364,14 +364,14 @@ TEST_F(Epoch, ClockFieldOutOfRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        reset_conversion_state();
+        reset();
         feed(c.lines);
         for (int32_t k = 1; k < c.bad_line; ++k) {
-            read_clock(line_buf);
-            rotate_epoch_state();
+            ASSERT_TRUE(read_clock(d, d.line_buf)) << d.message;
+            rotate_epoch_state(d);
         }
-        EXPECT_ERROR_EXIT(read_clock(line_buf),
-                          at_line_message(c.bad_line, "the clock offset is out of range.", c.quote));
+        EXPECT_FALSE(read_clock(d, d.line_buf));
+        EXPECT_TRUE(has_failed(d, at_line(CLOCK_RANGE, c.bad_line, c.quote)));
     }
 }
 
@@ -443,23 +443,23 @@ TEST_F(Epoch, ClockArcs) {
     };
     for (const ClockArcCase& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_conversion_state();
+        reset();
         feed(c.lines);
         for (size_t e = 0; e < c.epochs.size(); ++e) {
             SCOPED_TRACE("epoch " + std::to_string(e + 1));
             const ClockEpoch& want = c.epochs[e];
-            read_clock(line_buf);
-            ASSERT_EQ(clock_order, want.order);
+            ASSERT_TRUE(read_clock(d, d.line_buf)) << d.message;
+            ASSERT_EQ(d.clock_order, want.order);
             for (size_t k = 0; k < want.levels.size(); ++k) {
-                EXPECT_EQ(cur_clock.upper[k], want.levels[k].first) << "level " << k;
-                EXPECT_EQ(cur_clock.lower[k], want.levels[k].second) << "level " << k;
+                EXPECT_EQ(d.cur_clock.upper[k], want.levels[k].first) << "level " << k;
+                EXPECT_EQ(d.cur_clock.lower[k], want.levels[k].second) << "level " << k;
             }
             if (want.field != nullptr) {
                 begin_capture();
-                put_clock(cur_clock.upper[clock_order], cur_clock.lower[clock_order]);
+                put_clock(d, d.cur_clock.upper[d.clock_order], d.cur_clock.lower[d.clock_order]);
                 EXPECT_EQ(captured_text(), std::string(want.field) + "\n");
             }
-            rotate_epoch_state();
+            rotate_epoch_state(d);
         }
     }
 }
@@ -468,10 +468,11 @@ TEST_F(Epoch, ClockOrderAboveFive) {
     const char* cases[] = {"6&1", "9&123456789"};
     for (const char* line : cases) {
         SCOPED_TRACE(line);
+        reset();
         feed(std::string(line) + "\n");
-        line_number = 30;
-        EXPECT_ERROR_EXIT(read_clock(line_buf),
-                          at_line_message(31, "exceed maximum order of difference (5)", line));
+        d.line_number = 30;
+        EXPECT_FALSE(read_clock(d, d.line_buf));
+        EXPECT_TRUE(has_failed(d, at_line(DIFF_ORDER, 31, line)));
     }
 }
 

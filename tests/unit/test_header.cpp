@@ -2,7 +2,6 @@
 // number of observation types, and labels only where column 61 holds them.
 #include "unit_support.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -17,29 +16,16 @@ const std::string VERSION_LINE = record("1.0", "CRINEX VERS   / TYPE");
 const std::string PROGRAM_LINE = record("prog", "CRINEX PROG / DATE");
 const std::string END_LINE = record("", "END OF HEADER");
 
-class Header : public ConverterTest {
+class Header : public DecoderTest {
 protected:
-    void SetUp() override {
-        ConverterTest::SetUp();
-        output_ = std::tmpfile();
-        ASSERT_NE(output_, nullptr);
-        set_output_fd(fileno(output_));
+    // The compact header and the RINEX header up to END OF HEADER, as the
+    // decoder's steps read them.
+    bool read_header() {
+        if (!read_version_line(d) || !read_program_line(d)) return false;
+        for (bool end_of_header = false; !end_of_header;)
+            if (!copy_header_record(d, &end_of_header)) return false;
+        return true;
     }
-    void TearDown() override {
-        set_output_fd(1);
-        std::fclose(output_);
-    }
-
-    // Everything written so far.
-    std::string written() {
-        flush_output();
-        std::string text;
-        std::rewind(output_);
-        for (int c; (c = std::fgetc(output_)) != EOF;) text += static_cast<char>(c);
-        return text;
-    }
-
-    std::FILE* output_ = nullptr;
 };
 
 struct TypesCase {
@@ -75,52 +61,51 @@ TEST_F(Header, TypeCountAndEndOfHeader) {
     };
     for (const TypesCase& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_conversion_state();
+        reset();
         std::string input = VERSION_LINE + "\n" + PROGRAM_LINE + "\n";
         for (const std::string& r : c.records) input += r + "\n";
         input += END_LINE + "  \nBODY\n";
         feed(input);
-        read_header();
-        EXPECT_EQ(type_count, c.types);
-        EXPECT_EQ(line_number, static_cast<int32_t>(3 + c.records.size()));
+        ASSERT_TRUE(read_header()) << d.message;
+        EXPECT_EQ(d.type_count, c.types);
+        EXPECT_EQ(d.line_number, static_cast<int32_t>(3 + c.records.size()));
         char buf[LINE_SIZE];
-        ASSERT_EQ(read_plain_line(buf), PlainLine::line) << "the header ends at END OF HEADER";
+        ASSERT_EQ(read_plain_line(d, buf), PlainLine::line) << "the header ends at END OF HEADER";
         EXPECT_STREQ(buf, "BODY");
     }
 }
 
 // The record is written without the blanks after its label, and the label
-// itself still counts.
+// itself still counts; the two compact header lines are not written.
 TEST_F(Header, TypesRecordWrittenTrimmed) {
     const std::string types = record("     2    L1    C1", "# / TYPES OF OBSERV");
     feed(VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + types + "     \n" + END_LINE + "\n");
-    read_header();
-    EXPECT_EQ(type_count, 2);
-    EXPECT_EQ(written(), as_written(types + "\n" + END_LINE + "\n"));
+    ASSERT_TRUE(read_header()) << d.message;
+    EXPECT_EQ(d.type_count, 2);
+    EXPECT_EQ(complete_text(), types + "\n" + END_LINE + "\n");
 }
 
 TEST_F(Header, Errors) {
-    const std::string version_error =
-        "ERROR : version of the format is not valid.\n"
-        "        This software can deal with only ver.1.0.\n";
+    const Failure version_error{ERR_VERSION, 1,
+                                "ERROR : version of the format is not valid.\n"
+                                "        This software can deal with only ver.1.0.\n"};
     const std::string too_many = record("    65", "# / TYPES OF OBSERV");
     const std::string minus = record("    -1", "# / TYPES OF OBSERV");
-    const std::pair<std::string, std::string> cases[] = {
+    const std::pair<std::string, Failure> cases[] = {
         {"", version_error},
         {"1.0\n", version_error},  // too short to hold the label
         {record("1.0", "CRINEX VERS   / TYpE") + "\n", version_error},  // compared exactly
         {record("1.0", " CRINEX VERS   / TYPE") + "\n", version_error},  // label in column 62
-        {VERSION_LINE + "\n", truncated_message(2, VERSION_LINE)},
-        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + too_many + "\n",
-         at_line_message(3, "the number of observation types is not 0 to 64.", too_many)},
-        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + minus + "\n",
-         at_line_message(3, "the number of observation types is not 0 to 64.", minus)},
+        {VERSION_LINE + "\n", truncated(2, VERSION_LINE)},
+        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + too_many + "\n", at_line(TYPE_COUNT, 3, too_many)},
+        {VERSION_LINE + "\n" + PROGRAM_LINE + "\n" + minus + "\n", at_line(TYPE_COUNT, 3, minus)},
     };
-    for (const auto& [input, message] : cases) {
+    for (const auto& [input, failure] : cases) {
         SCOPED_TRACE(input);
-        reset_conversion_state();
+        reset();
         feed(input);
-        EXPECT_ERROR_EXIT(read_header(), message);
+        EXPECT_FALSE(read_header());
+        EXPECT_TRUE(has_failed(d, failure));
     }
 }
 

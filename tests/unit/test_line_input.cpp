@@ -1,10 +1,11 @@
 // test_line_input.cpp - the three line readers (read_plain_line,
-// read_optional_line, read_checked_line), with the input taken in blocks of
-// many sizes so that lines, CR LF pairs and the 0x1A end cross a block edge
-// at every position.
+// read_optional_line, read_checked_line): CR LF pairs, carriage returns and
+// the 0x1A end, NUL bytes, lines too long, a failed read, and lines not all
+// there yet; and a whole file given in pieces, so that those cross a piece's
+// edge at every position.
+#include "compact_text.h"
 #include "unit_support.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -23,7 +24,7 @@ std::string stored_line(const char* buf) {
 
 std::string repeat(size_t count, char c) { return std::string(count, c); }
 
-using LineInput = ConverterTest;
+using LineInput = DecoderTest;
 
 struct PlainCase {
     const char* name;
@@ -31,7 +32,7 @@ struct PlainCase {
     std::vector<std::string> lines;
 };
 
-TEST_F(LineInput, PlainLinesInEveryBlockSize) {
+TEST_F(LineInput, PlainLines) {
     using namespace std::string_literals;
     const PlainCase cases[] = {
         {"empty input", "", {}},
@@ -49,46 +50,43 @@ TEST_F(LineInput, PlainLinesInEveryBlockSize) {
         {"255 characters fit", repeat(255, 'x') + "\nz", {repeat(255, 'x'), "z"}},
     };
     for (const PlainCase& c : cases) {
-        for (size_t chunk : CHUNK_SIZES) {
-            SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(chunk));
-            feed(c.input, chunk);
-            std::vector<std::string> lines;
-            char buf[LINE_SIZE];
-            for (;;) {
-                std::memset(buf, UNUSED, sizeof buf);
-                PlainLine got = read_plain_line(buf);
-                if (got == PlainLine::none) {
-                    // No line: the buffer is left exactly as it was.
-                    EXPECT_EQ(buf[0], UNUSED);
-                    break;
-                }
-                ASSERT_EQ(got, PlainLine::line);
-                lines.push_back(stored_line(buf));
-                ASSERT_LE(lines.size(), c.lines.size() + 1);
+        SCOPED_TRACE(c.name);
+        reset();
+        feed(c.input);
+        std::vector<std::string> lines;
+        char buf[LINE_SIZE];
+        for (;;) {
+            std::memset(buf, UNUSED, sizeof buf);
+            PlainLine got = read_plain_line(d, buf);
+            if (got == PlainLine::none) {
+                // No line: the buffer is left exactly as it was.
+                EXPECT_EQ(buf[0], UNUSED);
+                break;
             }
-            EXPECT_EQ(lines, c.lines);
-            EXPECT_EQ(read_plain_line(buf), PlainLine::none) << "the end stays the end";
-            EXPECT_FALSE(input_failed());
-            EXPECT_EQ(line_number, 0) << "read_plain_line counts no line";
+            ASSERT_EQ(got, PlainLine::line);
+            lines.push_back(stored_line(buf));
+            ASSERT_LE(lines.size(), c.lines.size() + 1);
         }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(read_plain_line(d, buf), PlainLine::none) << "the end stays the end";
+        EXPECT_EQ(d.stop, Stop::none);
+        EXPECT_FALSE(d.in_failure_met);
+        EXPECT_EQ(d.line_number, 0) << "read_plain_line counts no line";
     }
 }
 
 TEST_F(LineInput, PlainLineLongerThanTheBuffer) {
-    for (size_t chunk : CHUNK_SIZES) {
-        SCOPED_TRACE("block size " + std::to_string(chunk));
-        feed(repeat(200, 'a') + repeat(56, 'b') + "\n", chunk);
-        char buf[LINE_SIZE];
-        ASSERT_EQ(read_plain_line(buf), PlainLine::too_long);
-        EXPECT_EQ(std::string(buf), repeat(200, 'a') + repeat(55, 'b'));
-    }
+    feed(repeat(200, 'a') + repeat(56, 'b') + "\n");
+    char buf[LINE_SIZE];
+    ASSERT_EQ(read_plain_line(d, buf), PlainLine::too_long);
+    EXPECT_EQ(std::string(buf), repeat(200, 'a') + repeat(55, 'b'));
 }
 
 // Lines of every length from 0 to 70, some with CR LF ends and a CR inside,
 // read by the three readers in turn: they share one stream, and
 // read_optional_line and read_checked_line count their lines, read_plain_line
 // none.
-TEST_F(LineInput, MixedReadersAcrossBlockEdges) {
+TEST_F(LineInput, MixedReadersShareOneStream) {
     std::string input;
     std::vector<std::string> expected;
     for (size_t length = 0; length <= 70; ++length) {
@@ -98,34 +96,33 @@ TEST_F(LineInput, MixedReadersAcrossBlockEdges) {
         if (length % 5 == 3) line = line.substr(0, length / 2) + "\r" + line.substr(length / 2);
         input += line + (length % 2 == 1 ? "\r\n" : "\n");
     }
-    for (size_t chunk : CHUNK_SIZES) {
-        SCOPED_TRACE("block size " + std::to_string(chunk));
-        reset_conversion_state();
-        feed(input, chunk);
-        int32_t counted = 0;  // lines read by the two readers that count
-        for (size_t i = 0; i < expected.size(); ++i) {
-            SCOPED_TRACE("line " + std::to_string(i));
-            char buf[LINE_SIZE];
-            std::memset(buf, UNUSED, sizeof buf);
-            if (i % 3 == 0) {
-                ASSERT_EQ(read_plain_line(buf), PlainLine::line);
-                EXPECT_EQ(stored_line(buf), expected[i]);
-            } else if (i % 3 == 1) {
-                ASSERT_TRUE(read_optional_line(buf));
-                ++counted;
-                EXPECT_EQ(stored_line(buf), expected[i]);
-            } else {
-                char* end = read_checked_line(buf);
-                ++counted;
-                EXPECT_EQ(std::string(buf), expected[i]);
-                EXPECT_EQ(end, buf + expected[i].size());
-                EXPECT_EQ(*end, '\0');
-            }
-            EXPECT_EQ(line_number, counted);
-        }
+    feed(input);
+    int32_t counted = 0;  // lines read by the two readers that count
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
         char buf[LINE_SIZE];
-        EXPECT_EQ(read_plain_line(buf), PlainLine::none);
+        std::memset(buf, UNUSED, sizeof buf);
+        if (i % 3 == 0) {
+            ASSERT_EQ(read_plain_line(d, buf), PlainLine::line);
+            EXPECT_EQ(stored_line(buf), expected[i]);
+        } else if (i % 3 == 1) {
+            ASSERT_EQ(read_optional_line(d, buf), PlainLine::line);
+            ++counted;
+            EXPECT_EQ(stored_line(buf), expected[i]);
+        } else {
+            char* end = read_checked_line(d, buf);
+            ++counted;
+            EXPECT_EQ(std::string(buf), expected[i]);
+            EXPECT_EQ(end, buf + expected[i].size());
+            ASSERT_NE(end, nullptr);
+            EXPECT_EQ(*end, '\0');
+        }
+        EXPECT_EQ(d.line_number, counted);
     }
+    char buf[LINE_SIZE];
+    EXPECT_EQ(read_plain_line(d, buf), PlainLine::none);
+    EXPECT_EQ(read_optional_line(d, buf), PlainLine::none) << "the end of the input where it may end";
+    EXPECT_EQ(d.stop, Stop::none);
 }
 
 struct CheckedCase {
@@ -143,23 +140,22 @@ TEST_F(LineInput, CheckedLinesUpTo254Characters) {
          repeat(200, 'x') + repeat(54, 'y')},
     };
     for (const CheckedCase& c : cases) {
-        for (size_t chunk : CHUNK_SIZES) {
-            SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(chunk));
-            feed(c.input, chunk);
-            line_number = 0;
-            char buf[LINE_SIZE];
-            char* end = read_checked_line(buf);
-            EXPECT_EQ(std::string(buf), c.line);
-            EXPECT_EQ(end, buf + c.line.size());
-            EXPECT_EQ(line_number, 1);
-        }
+        SCOPED_TRACE(c.name);
+        reset();
+        feed(c.input);
+        char buf[LINE_SIZE];
+        char* end = read_checked_line(d, buf);
+        EXPECT_EQ(std::string(buf), c.line);
+        EXPECT_EQ(end, buf + c.line.size());
+        EXPECT_EQ(d.line_number, 1);
+        EXPECT_EQ(d.stop, Stop::none);
     }
 }
 
 struct CheckedErrorCase {
     const char* name;
     std::string input;
-    bool too_long;      // error 13, else error 8
+    bool too_long;  // error 13, else error 8
     std::string echo;
 };
 
@@ -180,117 +176,224 @@ TEST_F(LineInput, CheckedLineErrors) {
         {"only 0x1A", "\x1a" "abc\n", false, "before"},
     };
     for (const CheckedErrorCase& c : cases) {
-        for (size_t chunk : CHUNK_SIZES) {
-            SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(chunk));
-            feed(c.input, chunk);
-            line_number = 56;
-            char buf[LINE_SIZE];
-            std::strcpy(buf, "before");
-            EXPECT_ERROR_EXIT(read_checked_line(buf), c.too_long ? too_long_message(57, c.echo)
-                                                                 : truncated_message(57, c.echo));
-        }
+        SCOPED_TRACE(c.name);
+        reset();
+        feed(c.input);
+        d.line_number = 56;
+        char buf[LINE_SIZE];
+        std::strcpy(buf, "before");
+        EXPECT_EQ(read_checked_line(d, buf), nullptr);
+        EXPECT_TRUE(has_failed(d, c.too_long ? too_long(57, c.echo) : truncated(57, c.echo)));
     }
 }
 
-// A read error of the memory input (EIO) where the input may end: error 24.
-std::string read_error_message() {
-    return std::string("ERROR : can't read the input : ") + std::strerror(EIO) + "\n";
+// A line not all there while more input may come stops the read for more
+// input, with no error, also where only the next byte would decide between
+// a line too long and the end of the input; the step is then undone and made
+// again with more input, and once the input has ended, its end decides.
+TEST_F(LineInput, LinesNotAllThereYetWaitForInput) {
+    const std::string x255 = repeat(255, 'x');
+    struct Case {
+        const char* name;
+        bool checked;       // read_checked_line, else read_plain_line
+        std::string first;  // the input given first, not ended
+        std::string rest;   // the input given once the read stopped; the input ends after it
+        std::string line;   // what the read then gives
+    };
+    const Case cases[] = {
+        {"plain: nothing yet", false, "", "abc\n", "abc"},
+        {"plain: the line without its newline", false, "ab", "c\nnext\n", "abc"},
+        {"plain: a CR LF pair cut between the two", false, "ab\r", "\ncd\n", "ab"},
+        {"checked: nothing yet", true, "", "abc\n", "abc"},
+        {"checked: the line without its newline", true, "abc", "de\n", "abcde"},
+        {"checked: 254 characters, the newline still to come", true, repeat(254, 'x'), "\n", repeat(254, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        d.line_number = 4;
+        feed(c.first, false);
+        char buf[LINE_SIZE];
+        if (c.checked)
+            EXPECT_EQ(read_checked_line(d, buf), nullptr);
+        else
+            EXPECT_EQ(read_plain_line(d, buf), PlainLine::stopped);
+        EXPECT_EQ(d.stop, Stop::need_input);
+        EXPECT_EQ(d.error_code, 0);
+        EXPECT_STREQ(d.message, "");
+
+        // The step undone, as the decoder undoes it; then the rest.
+        undo_reads(d, 0);
+        d.line_number = 4;
+        feed(c.rest);
+        if (c.checked) {
+            EXPECT_EQ(read_checked_line(d, buf), buf + c.line.size());
+            EXPECT_EQ(d.line_number, 5);
+        } else {
+            EXPECT_EQ(read_plain_line(d, buf), PlainLine::line);
+            EXPECT_EQ(d.line_number, 4);
+        }
+        EXPECT_EQ(std::string(buf), c.line);
+        EXPECT_EQ(d.stop, Stop::none);
+    }
+
+    // 255 characters: a byte after them makes the line too long (13), the end
+    // of the input makes it cut (8); neither is there yet.
+    for (bool more : {true, false}) {
+        SCOPED_TRACE(more ? "255 characters, then more" : "255 characters, then the end");
+        reset();
+        feed(x255, false);
+        char buf[LINE_SIZE];
+        EXPECT_EQ(read_checked_line(d, buf), nullptr);
+        EXPECT_EQ(d.stop, Stop::need_input);
+        EXPECT_EQ(d.error_code, 0);
+        undo_reads(d, 0);
+        d.line_number = 0;
+        feed(more ? "y\n" : "");
+        EXPECT_EQ(read_checked_line(d, buf), nullptr);
+        EXPECT_TRUE(has_failed(d, more ? too_long(1, x255) : truncated(1, x255)));
+    }
 }
 
 enum class Reader { plain, optional, checked };
 
 // What one read of a read-error case gives. `gives`: the line `text`, after
-// which the input has not failed (a complete line needs no further read).
-// `none` (a plain read only): no line, and the input has failed. `exits`: the
-// run ends with the message `text`.
-enum class Outcome { gives, none, exits };
+// which the read failure has not been met (a complete line needs no further
+// read). `none` (a plain read only): no line, and the failure has been met.
+// `fails`: the decoder fails with `failure`.
+enum class Outcome { gives, none, fails };
 
 struct ReadStep {
     Reader reader;
     Outcome outcome;
     std::string text;
+    Failure failure;
 };
 
 struct ReadErrorCase {
     const char* name;
-    std::string input;  // a read error follows its last byte
+    std::string input;  // a failed read follows its last byte
     std::vector<ReadStep> steps;
 };
 
-// A read error is remembered: every later read sees it. Where the input may
+// A failed read is remembered: every later read sees it. Where the input may
 // end it is no end but error 24; where a line must be there it is error 8,
-// quoting what the buffer holds.
+// quoting what the buffer holds. A read that fails leaves the decoder failed,
+// so the reads after it start from the decoder as it was before it.
 TEST_F(LineInput, ReadErrors) {
     using enum Reader;
     using enum Outcome;
+    auto gives_line = [](Reader reader, const char* text) { return ReadStep{reader, gives, text, {}}; };
+    const ReadStep plain_none{plain, none, "", {}};
+    auto fails_with = [](Reader reader, Failure failure) { return ReadStep{reader, fails, "", failure}; };
     const ReadErrorCase cases[] = {
-        // The error comes while "cd" is read: no line, although text was taken.
+        // The failure comes while "cd" is read: no line, although text was taken.
         {"inside a plain line, then every reader",
          "ab\ncd",
-         {{plain, gives, "ab"},
-          {plain, none, ""},
-          {plain, none, ""},
-          {checked, exits, truncated_message(1, "cd")},
-          {optional, exits, read_error_message()}}},
+         {gives_line(plain, "ab"), plain_none, plain_none, fails_with(checked, truncated(1, "cd")),
+          fails_with(optional, read_failure(1))}},
         {"inside a checked line",
          "first\nsecond",
-         {{checked, gives, "first"}, {checked, exits, truncated_message(2, "second")}}},
+         {gives_line(checked, "first"), fails_with(checked, truncated(2, "second"))}},
         {"after a complete checked line",
          "first\n",
-         {{checked, gives, "first"},
-          {checked, exits, truncated_message(2, "first")},
-          {plain, none, ""},
-          {optional, exits, read_error_message()}}},
+         {gives_line(checked, "first"), fails_with(checked, truncated(2, "first")), plain_none,
+          fails_with(optional, read_failure(2))}},
         {"inside an optional line",
          "first\nsecond",
-         {{optional, gives, "first"},
-          {optional, exits, read_error_message()},
-          {plain, none, ""},
-          {checked, exits, truncated_message(2, "second")}}},
+         {gives_line(optional, "first"), fails_with(optional, read_failure(2)), plain_none,
+          fails_with(checked, truncated(2, "second"))}},
         {"before the first line",
          "",
-         {{optional, exits, read_error_message()},
-          {plain, none, ""},
-          {checked, exits, truncated_message(1, "before")}}},
+         {fails_with(optional, read_failure(1)), plain_none, fails_with(checked, truncated(1, "before"))}},
     };
+    const std::unique_ptr<Decoder> before(new Decoder);
     for (const ReadErrorCase& c : cases) {
-        for (size_t chunk : CHUNK_SIZES) {
-            SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(chunk));
-            feed(c.input, chunk, true);
-            line_number = 0;
-            char buf[LINE_SIZE];
-            std::strcpy(buf, "before");
-            for (size_t i = 0; i < c.steps.size(); ++i) {
-                const ReadStep& step = c.steps[i];
-                SCOPED_TRACE("read " + std::to_string(i + 1));
-                switch (step.outcome) {
-                case gives:
-                    if (step.reader == plain) {
-                        ASSERT_EQ(read_plain_line(buf), PlainLine::line);
-                    } else if (step.reader == optional) {
-                        ASSERT_TRUE(read_optional_line(buf));
-                    } else {
-                        EXPECT_EQ(read_checked_line(buf), buf + step.text.size());
-                    }
-                    EXPECT_EQ(std::string(buf), step.text);
-                    EXPECT_FALSE(input_failed()) << "a complete line needs no further read";
-                    break;
-                case none:
-                    ASSERT_EQ(step.reader, plain);
-                    EXPECT_EQ(read_plain_line(buf), PlainLine::none);
-                    EXPECT_TRUE(input_failed());
-                    EXPECT_NE(input_errno(), 0);
-                    break;
-                case exits:
-                    ASSERT_NE(step.reader, plain);
-                    if (step.reader == optional) {
-                        EXPECT_ERROR_EXIT(read_optional_line(buf), step.text);
-                    } else {
-                        EXPECT_ERROR_EXIT(read_checked_line(buf), step.text);
-                    }
-                    break;
+        SCOPED_TRACE(c.name);
+        reset();
+        feed(c.input, true, true);
+        char buf[LINE_SIZE];
+        std::strcpy(buf, "before");
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const ReadStep& step = c.steps[i];
+            SCOPED_TRACE("read " + std::to_string(i + 1));
+            switch (step.outcome) {
+            case gives:
+                if (step.reader == plain) {
+                    ASSERT_EQ(read_plain_line(d, buf), PlainLine::line);
+                } else if (step.reader == optional) {
+                    ASSERT_EQ(read_optional_line(d, buf), PlainLine::line);
+                } else {
+                    EXPECT_EQ(read_checked_line(d, buf), buf + step.text.size());
                 }
+                EXPECT_EQ(std::string(buf), step.text);
+                EXPECT_FALSE(d.in_failure_met) << "a complete line needs no further read";
+                EXPECT_EQ(d.stop, Stop::none);
+                break;
+            case none:
+                ASSERT_EQ(step.reader, plain);
+                EXPECT_EQ(read_plain_line(d, buf), PlainLine::none);
+                EXPECT_TRUE(d.in_failure_met);
+                EXPECT_STREQ(d.read_error, "Input/output error");
+                EXPECT_EQ(d.stop, Stop::none) << "read_plain_line decides nothing";
+                break;
+            case fails: {
+                ASSERT_NE(step.reader, plain);
+                *before = d;  // the decoder's pointers point into d itself, and go back there
+                char kept[LINE_SIZE];
+                std::memcpy(kept, buf, sizeof buf);
+                if (step.reader == optional)
+                    EXPECT_EQ(read_optional_line(d, buf), PlainLine::stopped);
+                else
+                    EXPECT_EQ(read_checked_line(d, buf), nullptr);
+                EXPECT_TRUE(has_failed(d, step.failure));
+                d = *before;
+                std::memcpy(buf, kept, sizeof buf);
+                break;
             }
+            }
+        }
+    }
+}
+
+// A compact file whose lines end in CR LF, with carriage returns inside its
+// lines and a 0x1A byte after its last line, given to the public API whole
+// and in pieces of many sizes, copied and in place: every CR LF pair, CR and
+// the 0x1A byte fall on a piece's edge somewhere, and the text is the same.
+TEST(LineInputPieces, CarriageReturnsAndTheEndMarkInEveryPiece) {
+    const std::string lf_file = crxw::compact_header(2) +
+                                "&24  1  1  0  0  0.0000000  0  1G01\n"
+                                "0&-123456\n"
+                                "1&1000 1&2000 1  2\n"
+                                "                3\n"
+                                "12\n"
+                                "10 1 &\n";
+    const std::string expected =
+        "     2.11           OBSERVATION DATA    M (MIXED)           RINEX VERSION / TYPE\n"
+        "     2    L0    L1                                          # / TYPES OF OBSERV\n"
+        "                                                            END OF HEADER\n"
+        " 24  1  1  0  0  0.0000000  0  1G01                                  -.000123456\n"
+        "         1.0001          2.000 2\n"
+        " 24  1  1  0  0 30.0000000  0  1G01                                   .000000012\n"
+        "         1.010           2.001 2\n";
+    const Conversion plain = convert_in_pieces(lf_file, 0);
+    ASSERT_EQ(plain.status, VORLANX_FINISHED) << plain.message;
+    EXPECT_EQ(plain.text, expected);
+
+    std::string file;
+    for (char c : lf_file) {
+        if (c == '\n') file += '\r';
+        file += c;
+        if (c == '&') file += '\r';  // a CR inside the line, after every "&"
+    }
+    file += "\x1a" "&24  1  1  0  0  0.0000000  0  1G01\r\nnot read\r\n";
+    for (size_t piece : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}}) {
+        for (Feed feed : {Feed::copied, Feed::in_place}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes" +
+                         (feed == Feed::in_place ? ", in place" : ", copied"));
+            const Conversion got = convert_in_pieces(file, piece, feed);
+            EXPECT_EQ(got.status, VORLANX_FINISHED) << got.message;
+            EXPECT_EQ(got.text, expected);
         }
     }
 }

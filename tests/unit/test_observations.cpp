@@ -5,33 +5,38 @@
 #include "unit_support.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr char UNUSED = 'Z';
 
-class Observations : public ConverterTest {
+class Observations : public DecoderTest {
 protected:
-    // Reads one data line of `types` fields for a satellite at `slot`.
-    void read_line(const std::string& line, int16_t types, int16_t slot) {
+    // Reads one data line of `types` fields for a satellite at `slot`, with
+    // the decoder as new, into the fixture's rows.
+    bool read_line(const std::string& line, int16_t types, int16_t slot) {
+        reset();
         feed(line + "\n");
-        type_count = types;
+        d.type_count = types;
         std::memset(flag_text, UNUSED, sizeof flag_text);
-        read_data_line(cur, prev, slot, flag_text);
+        return read_data_line(d, cur, prev, slot, flag_text);
     }
 
-    // Decodes one epoch, its data lines already fed, behind a stand-in epoch
-    // record line; returns the observation lines.
-    static std::string decode_epoch(const std::vector<int16_t>& slots) {
-        sat_count = static_cast<int16_t>(slots.size());
-        begin_capture();
-        std::memcpy(out_ptr, "EPOCH\n", 6);
-        out_ptr += 6;
-        decode_data(slots.data());
+    // Decodes one epoch's data lines, already fed, behind a stand-in epoch
+    // record line, into the decoder's own tables; returns the observation lines.
+    std::string decode_lines(const std::vector<int16_t>& slots) {
+        start_lines(slots);
+        EXPECT_TRUE(decode_data(d, slots.data())) << d.message;
         return captured_text().substr(6);
+    }
+
+    // The same up to the data lines, for a decoding that fails.
+    void start_lines(const std::vector<int16_t>& slots) {
+        d.sat_count = static_cast<int16_t>(slots.size());
+        begin_capture();
+        std::memcpy(d.out_ptr, "EPOCH\n", 6);
+        d.out_ptr += 6;
     }
 
     DataArc cur[MAX_TYPE]{};
@@ -75,7 +80,7 @@ TEST_F(Observations, NumberSplit) {
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         // As the value of an arc initialisation of a new satellite.
-        read_line(std::string("0&") + c.text, 1, -1);
+        ASSERT_TRUE(read_line(std::string("0&") + c.text, 1, -1)) << d.message;
         EXPECT_EQ(cur[0].order, -1);
         EXPECT_EQ(cur[0].arc_order, 0);
         EXPECT_EQ(cur[0].value[0], split_value(c.upper, c.lower));
@@ -84,7 +89,7 @@ TEST_F(Observations, NumberSplit) {
         // As a continuation, which takes the orders of the previous epoch.
         prev[0].order = 1;
         prev[0].arc_order = 2;
-        read_line(c.text, 1, 0);
+        ASSERT_TRUE(read_line(c.text, 1, 0)) << d.message;
         EXPECT_EQ(cur[0].order, 1);
         EXPECT_EQ(cur[0].arc_order, 2);
         EXPECT_EQ(cur[0].value[0], split_value(c.upper, c.lower));
@@ -135,7 +140,7 @@ TEST_F(Observations, LineSplitting) {
         }
         prev[2].order = 1;
         prev[0].order = 1;
-        read_line(c.line, c.types, 0);
+        ASSERT_TRUE(read_line(c.line, c.types, 0)) << d.message;
         for (size_t j = 0; j < c.fields.size(); ++j) {
             SCOPED_TRACE("field " + std::to_string(j));
             const FieldWant& want = c.fields[j];
@@ -154,17 +159,17 @@ TEST_F(Observations, LineSplitting) {
 TEST_F(Observations, LongFlagTextStaysInItsBuffer) {
     std::string flags;
     while (flags.size() < 250) flags += "1234567890";  // the longest a line of 254 allows
-    read_line("1&5 " + flags, 1, -1);
+    ASSERT_TRUE(read_line("1&5 " + flags, 1, -1)) << d.message;
     EXPECT_EQ(std::string(flag_text), flags.substr(0, FLAG_SIZE - 1));
     for (size_t k = FLAG_SIZE; k < sizeof flag_text; ++k) ASSERT_EQ(flag_text[k], UNUSED) << k;
 
     // Through decode_data: the row of the next satellite stays untouched.
-    reset_conversion_state();
+    reset();
     feed("1&5 " + flags + "\n");
-    type_count = 1;
-    std::memset(cur_flags[1], UNUSED, FLAG_SIZE);
-    EXPECT_EQ(decode_epoch({-1}), "          .00512\n");
-    for (int k = 0; k < FLAG_SIZE; ++k) ASSERT_EQ(cur_flags[1][k], UNUSED) << k;
+    d.type_count = 1;
+    std::memset(d.cur_flags[1], UNUSED, FLAG_SIZE);
+    EXPECT_EQ(decode_lines({-1}), "          .00512\n");
+    for (int k = 0; k < FLAG_SIZE; ++k) ASSERT_EQ(d.cur_flags[1][k], UNUSED) << k;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,16 +181,11 @@ struct ErrorCase {
     std::string line;
     int16_t types;
     int16_t slot;  // 0: every type was there but type 1; 1: every type was blank
-    const char* message;
+    Reason reason;
     std::string echo;
 };
 
-const char* const ORDER = "exceed maximum order of difference (5)";
-const char* const NEW = "New satellite, but data arc is not initialized.";
-const char* const BLANK_BEFORE =
-    "The data feild in previous epoch is blank, but the arc is not initialized.";
-
-void expect_data_line_errors(const std::vector<ErrorCase>& cases) {
+void expect_data_line_errors(Decoder& d, const std::vector<ErrorCase>& cases) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         DataArc cur[MAX_TYPE]{};
@@ -193,23 +193,24 @@ void expect_data_line_errors(const std::vector<ErrorCase>& cases) {
         DataArc blank[MAX_TYPE]{};
         for (DataArc& b : blank) b.order = b.arc_order = -1;
         there[1].order = there[1].arc_order = -1;
-        std::string input = c.line + "\n";
-        set_input_memory(input.data(), input.size(), 0, false);
-        type_count = c.types;
-        line_number = 41;
+        init_decoder(d);
+        const std::string input = c.line + "\n";
+        feed_input(d, input.data(), input.size(), true);
+        d.type_count = c.types;
+        d.line_number = 41;
         char flags[FLAG_SIZE];
-        EXPECT_ERROR_EXIT(read_data_line(cur, c.slot == 1 ? blank : there, c.slot, flags),
-                          at_line_message(42, c.message, c.echo));
+        EXPECT_FALSE(read_data_line(d, cur, c.slot == 1 ? blank : there, c.slot, flags));
+        EXPECT_TRUE(has_failed(d, at_line(c.reason, 42, c.echo)));
     }
 }
 
 TEST_F(Observations, DataLineErrors) {
-    expect_data_line_errors({
-        {"order 6 in the only field", "6&123", 1, -1, ORDER, "6&123"},
-        {"order 7 in a later field", "1&5 7&1", 2, -1, ORDER, "1&5"},
-        {"new satellite, continuation in field 2", "3&23619095450  -1234 5", 4, -1, NEW,
+    expect_data_line_errors(d, {
+        {"order 6 in the only field", "6&123", 1, -1, DIFF_ORDER, "6&123"},
+        {"order 7 in a later field", "1&5 7&1", 2, -1, DIFF_ORDER, "1&5"},
+        {"new satellite, continuation in field 2", "3&23619095450  -1234 5", 4, -1, NEW_SATELLITE,
          "3&23619095"},
-        {"new satellite, the line begins with a blank", " 5", 2, -1, NEW, ""},
+        {"new satellite, the line begins with a blank", " 5", 2, -1, NEW_SATELLITE, ""},
         {"blank before, in a later field", "0&1 77", 2, 0, BLANK_BEFORE, "0&1"},
         {"a split first field quotes its upper digits", "-12345 77", 2, 0, BLANK_BEFORE, "-12"},
         {"a first field of four digits is split", "1234 77", 2, 0, BLANK_BEFORE, "1"},
@@ -221,29 +222,48 @@ TEST_F(Observations, DataLineErrors) {
 // The line is split at its blanks before any field is judged, so an error in
 // the first field quotes that field alone, not the rest of the line.
 TEST_F(Observations, DataLineErrorsInTheFirstFieldQuoteThatField) {
-    expect_data_line_errors({
-        {"order 9 in the first of two fields", "9&123 456", 2, -1, ORDER, "9&123"},
-        {"order 6 in the first field, flag text behind", "6&1 ab", 1, -1, ORDER, "6&1"},
-        {"new satellite, continuation in the first field", "123 0&1", 2, -1, NEW, "123"},
+    expect_data_line_errors(d, {
+        {"order 9 in the first of two fields", "9&123 456", 2, -1, DIFF_ORDER, "9&123"},
+        {"order 6 in the first field, flag text behind", "6&1 ab", 1, -1, DIFF_ORDER, "6&1"},
+        {"new satellite, continuation in the first field", "123 0&1", 2, -1, NEW_SATELLITE, "123"},
         {"blank before, in the first field", "-1234 5", 2, 1, BLANK_BEFORE, "-1234"},
     });
 }
 
 // A missing data line quotes the data line before it, as the messages about
-// a data line quote it; in a second conversion of the same process there is
-// none before it, so the quote is empty.
+// a data line quote it: cut after its first field, which loses its last
+// three digits once it has been split; without types the line is all flag
+// text, quoted whole. In a decoder made new there is none before it, so the
+// quote is empty.
 TEST_F(Observations, MissingDataLineQuotesThePreviousOne) {
-    feed("3&23619095450 1&5 12\n");
-    type_count = 2;
-    sat_count = 2;
-    line_number = 7;
-    EXPECT_ERROR_EXIT(decode_data(std::vector<int16_t>{-1, -1}.data()), truncated_message(9, "3&23619095"));
+    struct Case {
+        int16_t types;
+        std::string line;
+        std::string quote;
+    };
+    const Case cases[] = {
+        {2, "3&23619095450 1&5 12", "3&23619095"},
+        {1, "3&1000 3", "3&1"},
+        {0, "                3", "                3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset();
+        feed(c.line + "\n");
+        d.type_count = c.types;
+        d.line_number = 7;
+        start_lines({-1, -1});
+        const int16_t slots[] = {-1, -1};
+        EXPECT_FALSE(decode_data(d, slots));
+        EXPECT_TRUE(has_failed(d, truncated(9, c.quote)));
+    }
 
-    read_line("1&5 0&77", 2, -1);
-    reset_conversion_state();
+    ASSERT_TRUE(read_line("1&5 0&77", 2, -1)) << d.message;
+    reset();
     feed("");
-    type_count = 1;
-    EXPECT_ERROR_EXIT(read_data_line(cur, prev, -1, flag_text), truncated_message(1, ""));
+    d.type_count = 1;
+    EXPECT_FALSE(read_data_line(d, cur, prev, -1, flag_text));
+    EXPECT_TRUE(has_failed(d, truncated(1, "")));
 }
 
 // ---------------------------------------------------------------------------
@@ -283,7 +303,7 @@ TEST_F(Observations, ObservationField) {
         for (int k = 0; k <= MAX_DIFF_ORDER; ++k) e.value[k] = 555555;
         e.value[c.order] = split_value(c.upper, c.lower);
         begin_capture();
-        put_obs_value(e, c.flags);
+        EXPECT_TRUE(put_obs_value(d, e, c.flags)) << d.message;
         EXPECT_EQ(captured_text(), c.field);
     }
 }
@@ -369,19 +389,19 @@ TEST_F(Observations, ValuesOfEveryLength) {
             for (const std::string& line : {text, text + " 5"}) {
                 SCOPED_TRACE("line \"" + line + "\"");
                 for (DataArc& p : prev) p.order = p.arc_order = 0;
-                read_line(line, line == text ? 1 : 2, 0);
+                ASSERT_TRUE(read_line(line, line == text ? 1 : 2, 0)) << d.message;
                 ASSERT_EQ(cur[0].order, 0);
                 EXPECT_EQ(cur[0].value[0], value);
                 begin_capture();
-                put_obs_value(cur[0], "47");
+                EXPECT_TRUE(put_obs_value(d, cur[0], "47")) << d.message;
                 EXPECT_EQ(captured_text(), field);
             }
             // As the first value of a new arc, through the epoch's decoding.
             SCOPED_TRACE("new arc, line \"0&" + text + " 47\"");
-            reset_conversion_state();
-            type_count = 1;
+            reset();
+            d.type_count = 1;
             feed("0&" + text + " 47\n");
-            EXPECT_EQ(decode_epoch({-1}), field + "\n");
+            EXPECT_EQ(decode_lines({-1}), field + "\n");
         }
     }
 }
@@ -398,9 +418,8 @@ TEST_F(Observations, CharactersBesideTheDigitsAreNoDigits) {
             const std::string field = digits.substr(0, n) + other;
             SCOPED_TRACE("field \"" + field + "\"");
             for (DataArc& p : prev) p.order = p.arc_order = 0;
-            line_number = 0;
-            EXPECT_ERROR_EXIT(read_line(field + " 5", 2, 0),
-                              at_line_message(1, "the data field is not a number.", field));
+            EXPECT_FALSE(read_line(field + " 5", 2, 0));
+            EXPECT_TRUE(has_failed(d, at_line(DATA_NUMBER, 1, field)));
         }
     }
 }
@@ -461,14 +480,14 @@ TEST_F(Observations, Arcs) {
     };
     for (const ArcCase& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_conversion_state();
-        type_count = 1;
+        reset();
+        d.type_count = 1;
         feed(c.fields);
         for (size_t n = 0; n < c.epochs.size(); ++n) {
             SCOPED_TRACE("epoch " + std::to_string(n + 1));
             const ArcEpoch& want = c.epochs[n];
-            EXPECT_EQ(decode_epoch({static_cast<int16_t>(n == 0 ? -1 : 0)}), std::string(want.line) + "\n");
-            const DataArc& e = arc_row(cur_arcs, 0, type_count)[0];
+            EXPECT_EQ(decode_lines({static_cast<int16_t>(n == 0 ? -1 : 0)}), std::string(want.line) + "\n");
+            const DataArc& e = arc_row(d.cur_arcs, 0, d.type_count)[0];
             if (want.order < 0) {
                 EXPECT_LT(e.arc_order, 0);
             } else {
@@ -477,7 +496,7 @@ TEST_F(Observations, Arcs) {
                     EXPECT_EQ(value_of(e, static_cast<int>(k)), want.levels[k]) << "level " << k;
                 }
             }
-            rotate_epoch_state();
+            rotate_epoch_state(d);
         }
     }
 }
@@ -485,20 +504,20 @@ TEST_F(Observations, Arcs) {
 // A satellite with six types: trailing blanks and blank
 // observations are cut from each line, so the second line is empty.
 TEST_F(Observations, SixTypesOnTwoLines) {
-    type_count = 6;
+    d.type_count = 6;
     // Fields: 23619095.450, blank, -0.005, 0.000, blank, blank; flag text " 6".
     feed(std::string("0&23619095450") + " " + "" + " " + "0&-5" + " " + "0&0" + " " + "" + " " + "" +
          " " + " 6" + "\n");
     std::string first = "  23619095.450 6" + std::string(16, ' ') + "         -.005  " + "          .000";
     ASSERT_EQ(first.size(), 62u);
-    EXPECT_EQ(decode_epoch({-1}), first + "\n\n");
+    EXPECT_EQ(decode_lines({-1}), first + "\n\n");
 }
 
 // Flags of a new satellite are its flag text; those of a continuing one a
 // text difference against the previous epoch's, where a blank observation
 // has left blanks.
 TEST_F(Observations, FlagsAcrossEpochs) {
-    type_count = 2;
+    d.type_count = 2;
     feed("0&1000 0&2000 &234\n5 6  &9\n7\n8 0&1\n");
     const char* const lines[] = {
         "         1.000&2         2.00034",
@@ -509,51 +528,50 @@ TEST_F(Observations, FlagsAcrossEpochs) {
     const char* const carried[] = {"&234", "& 94", "&   ", "&   "};
     for (size_t n = 0; n < 4; ++n) {
         SCOPED_TRACE("epoch " + std::to_string(n + 1));
-        EXPECT_EQ(decode_epoch({static_cast<int16_t>(n == 0 ? -1 : 0)}), std::string(lines[n]) + "\n");
-        EXPECT_EQ(std::string(cur_flags[0], 4), carried[n]);
-        rotate_epoch_state();
+        EXPECT_EQ(decode_lines({static_cast<int16_t>(n == 0 ? -1 : 0)}), std::string(lines[n]) + "\n");
+        EXPECT_EQ(std::string(d.cur_flags[0], 4), carried[n]);
+        rotate_epoch_state(d);
     }
 }
 
 // Satellites listed in another order continue from their own slots.
 TEST_F(Observations, SatellitesChangeOrder) {
-    type_count = 1;
+    d.type_count = 1;
     feed("1&1000 1\n1&2000 2\n5\n1&7\n3\n");
-    EXPECT_EQ(decode_epoch({-1, -1}), "         1.0001\n         2.0002\n");
-    rotate_epoch_state();
+    EXPECT_EQ(decode_lines({-1, -1}), "         1.0001\n         2.0002\n");
+    rotate_epoch_state(d);
     // Now: the second satellite first, a new one, then the first.
-    EXPECT_EQ(decode_epoch({1, -1, 0}), "         2.0052\n          .007\n         1.0031\n");
+    EXPECT_EQ(decode_lines({1, -1, 0}), "         2.0052\n          .007\n         1.0031\n");
 }
-
-
 
 // A value whose whole part no longer fits the field, or an upper part of 32
 // bits, is refused: it is never printed wrapped or with the field widened.
 TEST_F(Observations, ValuesBeyondTheFieldAreRefused) {
     struct RangeCase {
         const char* name;
-        const char* lines;  // one data line per epoch, one type
-        const char* echo;
+        std::string lines;  // one data line per epoch, one type; the last one is refused
+        Failure failure;
     };
     const RangeCase cases[] = {
-        {"a sum above the largest upper part", "1&2147483647999\n1\n", "1"},
-        {"a sum below the field's width", "1&-999999999999\n-1\n", "-1"},
-        {"a value text beyond 32 bits", "0&2147483648000\n", "0&2147483648000"},
+        {"a sum above the largest upper part", "1&2147483647999\n1\n", at_line(DATA_RANGE, 8, "1")},
+        {"a sum below the field's width", "1&-999999999999\n-1\n", at_line(DATA_RANGE, 8, "-1")},
+        {"a value text beyond 32 bits", "0&2147483648000\n", at_line(DATA_RANGE, 7, "0&2147483648000")},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                feed(c.lines);
-                type_count = 1;
-                line_number = 6;
-                std::string text(c.lines);
-                for (size_t n = 0; n < static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); ++n) {
-                    decode_epoch({static_cast<int16_t>(n == 0 ? -1 : 0)});
-                    rotate_epoch_state();
-                }
-            },
-            ::testing::ExitedWithCode(1), "the observation value is out of range");
+        reset();
+        feed(c.lines);
+        d.type_count = 1;
+        d.line_number = 6;
+        const size_t epochs = static_cast<size_t>(std::count(c.lines.begin(), c.lines.end(), '\n'));
+        for (size_t n = 0; n + 1 < epochs; ++n) {
+            decode_lines({static_cast<int16_t>(n == 0 ? -1 : 0)});
+            rotate_epoch_state(d);
+        }
+        const std::vector<int16_t> slots = {static_cast<int16_t>(epochs == 1 ? -1 : 0)};
+        start_lines(slots);
+        EXPECT_FALSE(decode_data(d, slots.data()));
+        EXPECT_TRUE(has_failed(d, c.failure));
     }
 }
 
@@ -563,18 +581,22 @@ TEST_F(Observations, ValuesBeyondTheFieldAreRefused) {
 // pass and leave every line they do not accept to the careful reader. Every
 // message must still quote the line as the careful reader holds it in
 // data_buf: a missing data line the previous one, even when that one was
-// read in place, in an earlier block, or before the next epoch's epoch and
-// clock lines; a value that leaves its field after integration the line it
-// stands in; and the errors of a line a fast reader gave up on, as the
-// careful reader quotes them. Each case runs whole conversions with each
-// reader and with input blocks that end just after, inside and just before
-// the line that matters.
+// read in place, in an earlier piece of the input, or before the next
+// epoch's epoch and clock lines; a value that leaves its field after
+// integration the line it stands in; and the errors of a line a fast reader
+// gave up on, as the careful reader quotes them. Each case runs whole
+// conversions through the public API with each reader, the input in pieces
+// that end just after, inside and just before the line that matters, both
+// copied by the decoder and put into its block; the latter with an output
+// buffer small enough for one step a call, so that the block moves its
+// unread input to its front between any two steps, while the last data line
+// may still stand in it.
 
-// The readers compared with the careful one.
+// The readers, each compared with the careful one on the whole input.
 const struct {
     const char* name;
     DataLinePath path;
-} FAST_READERS[] = {{"best", DataLinePath::best}, {"portable", DataLinePath::portable}};
+} READERS[] = {{"careful", DataLinePath::careful}, {"best", DataLinePath::best}, {"portable", DataLinePath::portable}};
 
 // Epoch lines: the first, initialising, with one or two satellites; then a
 // text difference that sets the seconds to n.
@@ -588,164 +610,127 @@ struct QuoteCase {
     std::vector<std::string> body;  // the lines after the header
     bool final_newline;             // false: the input ends inside its last line
     size_t key;                     // the line of `body` that matters: quoted, or holding the error
-    std::string message;            // what the careful reader writes
+    Failure failure;                // what the careful reader reports
 };
 
-// A matcher of a death test's standard error that takes any text and keeps
-// it: the careful reader's message, which the other readers must repeat.
-class KeepText : public ::testing::MatcherInterface<const std::string&> {
-public:
-    explicit KeepText(std::string* kept) : kept_(kept) {}
-    bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override {
-        *kept_ = text;
-        return true;
-    }
-    void DescribeTo(std::ostream* os) const override { *os << "any text, kept"; }
-
-private:
-    std::string* kept_;
-};
-
-class FastReaderMessages : public ConverterTest {
-protected:
-    // The converted text is not looked at: it goes to the null device (a
-    // temporary file each would be one more file per death test, and on
-    // Windows tmpfile() fails now and then when many processes make them).
-    void SetUp() override {
-        ConverterTest::SetUp();
-#ifdef _WIN32
-        output_ = std::fopen("NUL", "wb");
-#else
-        output_ = std::fopen("/dev/null", "wb");
-#endif
-        ASSERT_NE(output_, nullptr);
-        set_output_fd(fileno(output_));
-    }
-    void TearDown() override {
-        set_output_fd(1);
-        if (output_ != nullptr) std::fclose(output_);
-    }
-
-    // The whole conversion of `input` with the reader `path` and blocks of
-    // `chunk` bytes; it must end in error_exit.
-    void convert(const std::string& input, DataLinePath path, size_t chunk) {
-        reset_conversion_state();
-        discard_output();
-        set_data_line_path(path);
-        feed(input, chunk);
-        read_header();
-        convert_body();
-    }
-
-    // Every reader, with blocks ending where the key line starts and ends,
-    // gives the careful reader's message, and that is the case's message.
-    void expect_messages(const std::vector<QuoteCase>& cases) {
-        for (const QuoteCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            const std::string header = crxw::compact_header(c.types);
-            std::string input = header;
-            size_t key_begin = 0;
-            size_t key_end = 0;
-            for (size_t k = 0; k < c.body.size(); ++k) {
-                if (k == c.key) key_begin = input.size();
-                input += c.body[k];
-                if (k + 1 < c.body.size() || c.final_newline) input += "\n";
-                if (k == c.key) key_end = input.size();
-            }
-            ASSERT_LT(c.key, c.body.size());
-            std::vector<size_t> chunks = {0, key_end, key_end - 1, key_begin, key_begin + 1, 64, 7};
-            if (!c.final_newline) {
-                // Blocks whose last one, shorter, holds the end of the line
-                // before the cut one and ends just before a newline that the
-                // block before it left in the buffer: a reader that looks
-                // past the block's data must not take that for the end of
-                // the cut line.
-                const size_t n = input.size();
-                const size_t last_start = input.rfind('\n') + 1;
-                for (size_t chunk = 2; chunk < n; ++chunk) {
-                    if (input[n - chunk] == '\n' && (n - 1) / chunk * chunk < last_start) {
-                        chunks.push_back(chunk);
-                        break;
-                    }
+// The careful reader given the whole input reports the case's error; every
+// reader, with pieces ending where the key line starts and ends, gives the
+// same text and error.
+void expect_messages(const std::vector<QuoteCase>& cases) {
+    for (const QuoteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string header = crxw::compact_header(c.types);
+        std::string input = header;
+        size_t key_begin = 0;
+        size_t key_end = 0;
+        for (size_t k = 0; k < c.body.size(); ++k) {
+            if (k == c.key) key_begin = input.size();
+            input += c.body[k];
+            if (k + 1 < c.body.size() || c.final_newline) input += "\n";
+            if (k == c.key) key_end = input.size();
+        }
+        ASSERT_LT(c.key, c.body.size());
+        std::vector<size_t> pieces = {0, key_end, key_end - 1, key_begin, key_begin + 1, 64, 7};
+        if (!c.final_newline) {
+            // Pieces whose last one, shorter, holds the end of the line
+            // before the cut one and ends just before a newline that a
+            // piece before it left in the block, past the input: a reader
+            // that looks past the input must not take that for the end of
+            // the cut line.
+            const size_t n = input.size();
+            const size_t last_start = input.rfind('\n') + 1;
+            for (size_t piece = 2; piece < n; ++piece) {
+                if (input[n - piece] == '\n' && (n - 1) / piece * piece < last_start) {
+                    pieces.push_back(piece);
+                    break;
                 }
-                EXPECT_EQ(chunks.size(), 8u) << "no such block size";
             }
-            for (size_t chunk : chunks) {
-                SCOPED_TRACE("blocks of " + std::to_string(chunk) + " bytes (0: one block); key line at bytes " +
+            EXPECT_EQ(pieces.size(), 8u) << "no such piece size";
+        }
+        const Conversion whole = convert_in_pieces(input, 0, Feed::copied, DataLinePath::careful);
+        EXPECT_EQ(whole.status, VORLANX_FAILED);
+        EXPECT_EQ(whole.code, c.failure.code);
+        EXPECT_EQ(whole.line, c.failure.line);
+        EXPECT_EQ(whole.message, c.failure.message);
+        for (size_t piece : pieces) {
+            for (Feed feed : {Feed::copied, Feed::in_place}) {
+                SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes (0: one piece)" +
+                             (feed == Feed::in_place ? " put in place" : " copied") + "; key line at bytes " +
                              std::to_string(key_begin) + " to " + std::to_string(key_end));
-                std::string careful;
-                EXPECT_EXIT(convert(input, DataLinePath::careful, chunk), ::testing::ExitedWithCode(1),
-                            ::testing::Matcher<const std::string&>(new KeepText(&careful)));
-                EXPECT_EQ(careful, as_written(c.message));
-                for (const auto& reader : FAST_READERS) {
+                for (const auto& reader : READERS) {
                     SCOPED_TRACE(std::string("reader ") + reader.name);
-                    EXPECT_EXIT(convert(input, reader.path, chunk), ::testing::ExitedWithCode(1),
-                                ::testing::Eq(careful));
+                    const Conversion got = convert_in_pieces(input, piece, feed, reader.path,
+                                                             feed == Feed::in_place ? 1000 : size_t{1} << 16);
+                    EXPECT_EQ(got.status, whole.status);
+                    EXPECT_EQ(got.text, whole.text);
+                    EXPECT_EQ(got.code, whole.code);
+                    EXPECT_EQ(got.line, whole.line);
+                    EXPECT_EQ(got.message, whole.message);
                 }
             }
         }
     }
-
-private:
-    std::FILE* output_ = nullptr;
-};
-
-const char* const RANGE = "the observation value is out of range.";
-const char* const NOT_NUMBER = "the data field is not a number.";
-const char* const ORDER_6 = "exceed maximum order of difference (5)";
+}
 
 // The new satellites' lines of the first epoch go to the careful reader; the
 // continuing ones after them are the fast readers' lines.
-TEST_F(FastReaderMessages, MissingDataLineQuotesThePreviousOne) {
+TEST(FastReaderMessages, MissingDataLineQuotesThePreviousOne) {
     const std::string init1 = "3&23619095450 3&-1234";
     const std::string init2 = "3&1000 3&2000";
     const std::string init12 = crxw::repeated_fields("3&11111111111", 12);  // 167 characters
     expect_messages({
         {"missing in the same epoch; the previous line's first field split", 2,
          {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", "5 6", next_epoch(2), "", "-98765 4 12"},
-         true, 10, truncated_message(17, "-98")},
+         true, 10, truncated(17, "-98")},
         {"missing in the next epoch, after its epoch line and clock line", 2,
          {EPOCH_2SAT, "3&123456789", init1, init2, next_epoch(1), "7", "1234 -15", "12345678 6", next_epoch(2),
           "-3"},
-         true, 7, truncated_message(16, "12345")},
+         true, 7, truncated(16, "12345")},
         {"the previous line begins with a blank field", 2,
          {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", " 6", next_epoch(2), ""}, true, 7,
-         truncated_message(16, "")},
+         truncated(16, "")},
         {"the previous line starts a new arc in its first field", 2,
-         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "2&-1234 5"}, true, 6, truncated_message(13, "2&-1")},
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "2&-1234 5"}, true, 6, truncated(13, "2&-1")},
         {"the previous line has three characters in its first field", 2,
-         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "-12 5"}, true, 6, truncated_message(13, "-12")},
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "-12 5"}, true, 6, truncated(13, "-12")},
         {"the previous line, of 12 fields, is longer than 127 characters", 12,
          {EPOCH_2SAT, "", init12, init12, next_epoch(1), "", crxw::repeated_fields("12345678901", 12)}, true, 6,
-         truncated_message(14, "12345678")},
+         truncated(14, "12345678")},
         {"the missing line is cut short: it is quoted as far as it goes", 2,
-         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", "5 6"}, false, 6,
-         truncated_message(13, "5 6")},
+         {EPOCH_2SAT, "", init1, init2, next_epoch(1), "", "1234 -15", "5 6"}, false, 6, truncated(13, "5 6")},
+        // Without types a data line is all flag text: the previous one is
+        // quoted whole. With one type its first field is cut as ever.
+        {"no types: the previous line, read in place, quoted whole", 0,
+         {EPOCH_1SAT, "", "  12", next_epoch(1), "", "                3", next_epoch(2), ""}, true, 5,
+         truncated(14, "                3")},
+        {"one type: the previous line, read in place, cut after its first field", 1,
+         {EPOCH_1SAT, "", "1&5 1", next_epoch(1), "", "3&1000 3", next_epoch(2), ""}, true, 5,
+         truncated(14, "3&1")},
     });
 }
 
 // The fast readers parse and integrate such a line and find the value beyond
 // the 14 columns only as they print it.
-TEST_F(FastReaderMessages, ValueBeyondTheFieldQuotesItsLine) {
+TEST(FastReaderMessages, ValueBeyondTheFieldQuotesItsLine) {
     std::string wide = "3&7";
     for (int k = 1; k < 11; ++k) wide += " 12345678901";
     wide += " 1000";  // 128 characters
     expect_messages({
         {"the first field passes the largest upper part", 2,
          {EPOCH_1SAT, "", "1&2147483647000 1&5", next_epoch(1), "", "1000 1"}, true, 5,
-         at_line_message(11, RANGE, "1")},
+         at_line(DATA_RANGE, 11, "1")},
         {"the second field falls below the field's width", 2,
          {EPOCH_1SAT, "", "1&0 1&-999999999000", next_epoch(1), "", "-12345 -1000"}, true, 5,
-         at_line_message(11, RANGE, "-12")},
+         at_line(DATA_RANGE, 11, "-12")},
         {"the first field of three characters is quoted whole", 2,
          {EPOCH_1SAT, "", "1&0 1&2147483647999", next_epoch(1), "", "999 1"}, true, 5,
-         at_line_message(11, RANGE, "999")},
+         at_line(DATA_RANGE, 11, "999")},
         {"in the second satellite's line, with a difference of 13 digits", 2,
          {EPOCH_2SAT, "", "1&5 1&5", "1&5 1&1000", next_epoch(1), "", "5 5", "-5 2147483647000"}, true, 7,
-         at_line_message(13, RANGE, "-5")},
+         at_line(DATA_RANGE, 13, "-5")},
         {"the 12th field of a line of 128 characters", 12,
          {EPOCH_1SAT, "", crxw::repeated_fields("1&5", 11) + " 1&2147483647000", next_epoch(1), "", wide}, true, 5,
-         at_line_message(12, RANGE, "3&7")},
+         at_line(DATA_RANGE, 12, "3&7")},
     });
 }
 
@@ -753,7 +738,7 @@ TEST_F(FastReaderMessages, ValueBeyondTheFieldQuotesItsLine) {
 // and its quote: the field itself for 19 and for a value text beyond 32 bits
 // (20), the first field for 7, 11 and 12 (split after the first field), the
 // line up to its NUL byte for 13.
-TEST_F(FastReaderMessages, ErrorsOfLinesTheFastReadersGiveUp) {
+TEST(FastReaderMessages, ErrorsOfLinesTheFastReadersGiveUp) {
     std::string third(41, ' ');  // the second epoch, with a third satellite
     third[17] = '1';
     third[31] = '3';
@@ -768,25 +753,21 @@ TEST_F(FastReaderMessages, ErrorsOfLinesTheFastReadersGiveUp) {
         return body;
     };
     expect_messages({
-        {"19: a letter after the digits", 2, after_start({"12x 5"}), true, 5,
-         at_line_message(11, NOT_NUMBER, "12x")},
-        {"19: a minus sign alone", 2, after_start({"- 5"}), true, 5, at_line_message(11, NOT_NUMBER, "-")},
-        {"19: in the second field", 2, after_start({"1234 5y"}), true, 5, at_line_message(11, NOT_NUMBER, "5y")},
-        {"7: order 6 in the first field", 2, after_start({"6&5 1"}), true, 5, at_line_message(11, ORDER_6, "6&5")},
-        {"7: order 6 in the second field", 2, after_start({"12345 6&5"}), true, 5,
-         at_line_message(11, ORDER_6, "12")},
+        {"19: a letter after the digits", 2, after_start({"12x 5"}), true, 5, at_line(DATA_NUMBER, 11, "12x")},
+        {"19: a minus sign alone", 2, after_start({"- 5"}), true, 5, at_line(DATA_NUMBER, 11, "-")},
+        {"19: in the second field", 2, after_start({"1234 5y"}), true, 5, at_line(DATA_NUMBER, 11, "5y")},
+        {"7: order 6 in the first field", 2, after_start({"6&5 1"}), true, 5, at_line(DIFF_ORDER, 11, "6&5")},
+        {"7: order 6 in the second field", 2, after_start({"12345 6&5"}), true, 5, at_line(DIFF_ORDER, 11, "12")},
         {"11: a new satellite continues an arc", 2,
          {EPOCH_2SAT, "", "1&5 1&5", "1&5 1&5", third, "", "5 5", "5 5", "-12345 5"}, true, 8,
-         at_line_message(14, NEW, "-12345")},
+         at_line(NEW_SATELLITE, 14, "-12345")},
         {"12: the field was blank in the previous epoch", 2,
-         {EPOCH_1SAT, "", "1&5", next_epoch(1), "", "-7654321 8"}, true, 5,
-         at_line_message(11, BLANK_BEFORE, "-7654")},
+         {EPOCH_1SAT, "", "1&5", next_epoch(1), "", "-7654321 8"}, true, 5, at_line(BLANK_BEFORE, 11, "-7654")},
         {"20: a value text beyond 32 bits", 2, after_start({"2147483648000 5"}), true, 5,
-         at_line_message(11, RANGE, "2147483648000")},
+         at_line(DATA_RANGE, 11, "2147483648000")},
         {"20: a negative value text beyond 32 bits in the second field", 2, after_start({"5 -2147483649000"}),
-         true, 5, at_line_message(11, RANGE, "-2147483649000")},
-        {"13: a NUL byte in the line", 2, after_start({nul_line, next_epoch(2), ""}), true, 5,
-         too_long_message(11, "12")},
+         true, 5, at_line(DATA_RANGE, 11, "-2147483649000")},
+        {"13: a NUL byte in the line", 2, after_start({nul_line, next_epoch(2), ""}), true, 5, too_long(11, "12")},
     });
 }
 
