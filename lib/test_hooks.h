@@ -17,10 +17,6 @@ Decoder& decoder_of(vorlanx_decoder* handle);
  *  readers and decoders of the library one at a time. */
 void feed_input(Decoder& d, const char* text, size_t size, bool end, bool fail_at_end = false);
 
-/*! set_output_window() : the text the writers make goes to `buffer` of
- *  `size` bytes (at least OUT_BUF_SIZE), from its start. */
-void set_output_window(Decoder& d, char* buffer, size_t size);
-
 /*! put_obs_value() : one 16-character observation field of an integrated
  *  entry and its two flag characters at out_ptr, as the observation lines
  *  print it. Fails with error 20 for a value beyond the field. */
