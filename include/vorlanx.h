@@ -135,9 +135,11 @@ VORLANX_API vorlanx_status vorlanx_reset(vorlanx_decoder* decoder);
  * of the input; from then on a call may give no more input. Any split of
  * the input and any output size give the same text and the same error.
  * `in` may be NULL for no input. Usage errors: decoder or out NULL, out->dst
- * NULL, out->pos >= out->size (no room), a pos beyond its size, input after
- * VORLANX_END. A decoder that has failed or finished returns the same
- * status again and takes no input. */
+ * NULL, out->pos >= out->size (no room), a pos beyond its size, an `end`
+ * other than the two values, input after VORLANX_END. A decoder that has
+ * failed returns VORLANX_FAILED to every call once its text is out (usage
+ * errors of the pointers excepted), one that has finished VORLANX_FINISHED;
+ * neither takes input. */
 VORLANX_API vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffer* out,
                                                  vorlanx_in_buffer* in, vorlanx_input_end end);
 
@@ -156,8 +158,9 @@ VORLANX_API void* vorlanx_input_space(vorlanx_decoder* decoder, size_t* size);
  * program reports as error 24 ("can't read the input : <reason>") where the
  * input may end and as error 8 inside a record. `reason` (may be NULL, then
  * empty; copied, up to 255 characters) is the system's text for the
- * failure. Further input is a usage error. Returns VORLANX_NEEDS_INPUT, or
- * VORLANX_USAGE_ERROR (NULL, or after VORLANX_END). */
+ * failure. Further input is a usage error. Returns VORLANX_NEEDS_INPUT,
+ * VORLANX_FAILED for a decoder that has failed, or VORLANX_USAGE_ERROR (NULL,
+ * or after VORLANX_END). */
 VORLANX_API vorlanx_status vorlanx_input_failed(vorlanx_decoder* decoder, const char* reason);
 
 /* vorlanx_error_code(): the program's error number of a failed decoder

@@ -91,8 +91,15 @@ vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffe
     if (decoder == nullptr || out == nullptr || out->dst == nullptr || out->pos >= out->size)
         return VORLANX_USAGE_ERROR;
     if (in != nullptr && (in->pos > in->size || (in->src == nullptr && in->size > 0))) return VORLANX_USAGE_ERROR;
-    if (end != VORLANX_MORE && end != VORLANX_END) return VORLANX_USAGE_ERROR;
+    // A C caller may pass any int: it is read as one, since an enum holding
+    // a value it does not name may not be read in C++.
+    int end_value;
+    static_assert(sizeof end_value == sizeof end, "the enum is passed as an int");
+    std::memcpy(&end_value, &end, sizeof end_value);
+    if (end_value != VORLANX_MORE && end_value != VORLANX_END) return VORLANX_USAGE_ERROR;
     Decoder& d = decoder->decoder;
+    // A failed decoder gives its error to every call, once its text is out.
+    if (d.stop == Stop::failed && d.pending_pos == d.pending_len) return VORLANX_FAILED;
     const bool has_input = in != nullptr && in->pos < in->size;
     if (d.caller_ended && has_input) return VORLANX_USAGE_ERROR;
 
@@ -104,7 +111,7 @@ vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffe
 
         if (in != nullptr && in->pos < in->size)
             in->pos += take_input(d, static_cast<const unsigned char*>(in->src) + in->pos, in->size - in->pos, false);
-        if (end == VORLANX_END && (in == nullptr || in->pos == in->size) && !d.caller_ended) {
+        if (end_value == VORLANX_END && (in == nullptr || in->pos == in->size) && !d.caller_ended) {
             d.caller_ended = true;
             end_input(d, false, nullptr);
         }
@@ -144,8 +151,10 @@ void* vorlanx_input_space(vorlanx_decoder* decoder, size_t* size) {
 }
 
 vorlanx_status vorlanx_input_failed(vorlanx_decoder* decoder, const char* reason) {
-    if (decoder == nullptr || decoder->decoder.caller_ended) return VORLANX_USAGE_ERROR;
+    if (decoder == nullptr) return VORLANX_USAGE_ERROR;
     Decoder& d = decoder->decoder;
+    if (d.stop == Stop::failed) return VORLANX_FAILED;
+    if (d.caller_ended) return VORLANX_USAGE_ERROR;
     d.caller_ended = true;
     end_input(d, true, reason);
     return VORLANX_NEEDS_INPUT;

@@ -87,20 +87,15 @@ TEST_P(FailedDecoder, StaysFailedAndTakesNoInput) {
     Driver run{d.get()};
     run.feed_pieces(input, 7);
     EXPECT_EQ(run.status == VORLANX_FAILED, c.fails_before_end);
-    bool ended = run.status != VORLANX_FAILED;
-    if (ended) run.feed(nullptr, 0, VORLANX_END);
+    if (run.status != VORLANX_FAILED) run.feed(nullptr, 0, VORLANX_END);
     ASSERT_EQ(run.outcome(), whole);
 
     // Every further call: the same status and error, no text, no input.
     for (int round = 0; round < 2; ++round) {
+        // Input too, also after the end: the error comes before the usage.
         size_t taken = 0;
-        if (!ended) {
-            EXPECT_EQ(run.call(input, VORLANX_MORE, &taken), VORLANX_FAILED);
-            EXPECT_EQ(taken, 0u);
-        } else {
-            EXPECT_EQ(run.call(input, VORLANX_MORE, &taken), VORLANX_USAGE_ERROR);  // input after the end
-            EXPECT_EQ(taken, 0u);
-        }
+        EXPECT_EQ(run.call(input, VORLANX_MORE, &taken), VORLANX_FAILED);
+        EXPECT_EQ(taken, 0u);
         EXPECT_EQ(run.call("", VORLANX_MORE), VORLANX_FAILED);
         EXPECT_EQ(run.call("", VORLANX_END), VORLANX_FAILED);
         size_t room = 1;
@@ -108,9 +103,7 @@ TEST_P(FailedDecoder, StaysFailedAndTakesNoInput) {
         EXPECT_EQ(room, 0u);
         if (round == 0) {
             // A failed read reported now changes nothing of the error.
-            EXPECT_EQ(vorlanx_input_failed(d.get(), "Input/output error"),
-                      ended ? VORLANX_USAGE_ERROR : VORLANX_NEEDS_INPUT);
-            ended = true;
+            EXPECT_EQ(vorlanx_input_failed(d.get(), "Input/output error"), VORLANX_FAILED);
         }
         EXPECT_EQ(run.outcome(), whole);
     }
