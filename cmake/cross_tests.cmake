@@ -1,40 +1,10 @@
 # cross_tests.cmake - what the tests need to run in a cross build (the
-# aarch64 and s390x presets): GoogleTest built for the target, and the
-# target's programs started by the test scripts through the emulator.
+# aarch64, s390x and windows presets): the target's programs started by the
+# test scripts through the emulator. GoogleTest, compiled for the target
+# there, comes from cmake/googletest.cmake.
 #
-# A native build is left as it was: the installed GoogleTest, and the
-# scripts start the programs' own files.
-
-set(VORLANX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-    "GoogleTest sources, built for the target in a cross build (Debian's googletest package)")
-
-# vorlanx_find_gtest([QUIET]) sets GTest_FOUND and, when it is true, provides
-# GTest::gtest and GTest::gtest_main. Natively that is find_package(GTest).
-# The host's installed libraries cannot link into a program of another
-# machine, so a cross build compiles GoogleTest from VORLANX_GTEST_SOURCE_DIR
-# with the target's compiler instead; it is built only as the tests need it
-# and never installed.
-macro(vorlanx_find_gtest)
-  if(NOT CMAKE_CROSSCOMPILING)
-    find_package(GTest ${ARGN})
-  elseif(TARGET GTest::gtest_main)
-    set(GTest_FOUND TRUE)
-  elseif(EXISTS ${VORLANX_GTEST_SOURCE_DIR}/CMakeLists.txt)
-    set(BUILD_GMOCK OFF CACHE BOOL "Build GoogleMock with GoogleTest (the tests use GoogleTest alone)")
-    set(INSTALL_GTEST OFF CACHE BOOL "Install GoogleTest with the program (never, in a cross build)")
-    add_subdirectory(${VORLANX_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    # g++ 12 sees an overlap that cannot happen in a string concatenation of
-    # gtest.cc (-Wrestrict at -O3); GoogleTest's own code is not ours to fix.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(gtest PRIVATE -Wno-restrict)
-    endif()
-    set(GTest_FOUND TRUE)
-  else()
-    message(STATUS "Cross build: no GoogleTest sources in ${VORLANX_GTEST_SOURCE_DIR} to build for "
-                   "the target (apt-get install googletest, or set VORLANX_GTEST_SOURCE_DIR).")
-    set(GTest_FOUND FALSE)
-  endif()
-endmacro()
+# A native build is left as it was: the scripts start the programs' own
+# files.
 
 # vorlanx_program_to_run(VAR TARGET) sets VAR to the path by which test
 # scripts and test programs start the executable TARGET. Natively that is the
