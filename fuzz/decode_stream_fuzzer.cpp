@@ -355,14 +355,16 @@ public:
 
 private:
     // A finished or failed decoder stays so: it gives no more text and takes
-    // no more input; input after VORLANX_END is a usage error.
+    // no more input. A failed one answers every call with its error; to a
+    // finished one input after VORLANX_END is a usage error.
     void check_after_end(vorlanx_status last, bool caller_ended) {
         unsigned char extra[1] = {'\n'};
         vorlanx_in_buffer in{extra, 1, 0};
         unsigned char text[8];
         vorlanx_out_buffer out{text, sizeof text, 0};
         vorlanx_status s = vorlanx_decode_stream(h_, &out, &in, caller_ended ? VORLANX_MORE : VORLANX_END);
-        require(s == (caller_ended ? VORLANX_USAGE_ERROR : last) && out.pos == 0 && in.pos == 0,
+        const vorlanx_status expected = caller_ended && last != VORLANX_FAILED ? VORLANX_USAGE_ERROR : last;
+        require(s == expected && out.pos == 0 && in.pos == 0,
                 std::string("a call with input after ") + status_name(last) + " returned " + status_name(s) +
                     " and took " + num(in.pos) + " bytes, gave " + num(out.pos));
         s = vorlanx_decode_stream(h_, &out, nullptr, VORLANX_END);
