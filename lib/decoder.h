@@ -385,14 +385,12 @@ inline void end_epoch_output(Decoder& d) { d.out_complete = static_cast<size_t>(
 void write_text_line(Decoder& d, const char* text, size_t length);
 
 // ---------------------------------------------------------------------------
-// Errors (errors.cpp). Codes 2 to 13 are those of the format's converters;
+// Errors (errors.cpp). Codes up to 13 are those of the format's converters;
 // 14 and above report input and system faults that they did not check.
-// The library gives 5 to 20 and 24; the others are the program's.
+// The library gives these; the others (2 to 4, 21 to 23) are the program's
+// (programs/program.h), which shares the numbering.
 
 enum ErrorCode : int16_t {
-    ERR_USAGE = 2,
-    ERR_FILE_NAME = 3,
-    ERR_OPEN_INPUT = 4,
     ERR_VERSION = 5,
     ERR_TOO_MANY_SATS = 6,
     ERR_DIFF_ORDER = 7,
@@ -408,9 +406,6 @@ enum ErrorCode : int16_t {
     ERR_CLOCK_RANGE = 18,
     ERR_DATA_NUMBER = 19,
     ERR_DATA_RANGE = 20,
-    ERR_OUTPUT_NAME = 21,
-    ERR_CREATE_OUTPUT = 22,
-    ERR_WRITE = 23,
     ERR_READ = 24,
 };
 

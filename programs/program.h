@@ -18,7 +18,8 @@ inline constexpr size_t NAME_SIZE = 256;
 inline constexpr size_t READ_BLOCK_SIZE = 256 * 1024;
 inline constexpr size_t OUTPUT_SIZE = 1024 * 1024;
 
-// The program's own errors; the decoder's come with their message.
+// The program's own errors, numbered with the decoder's (lib/decoder.h),
+// whose come with their message.
 enum ProgramError : int16_t {
     ERR_USAGE = 2,
     ERR_FILE_NAME = 3,
