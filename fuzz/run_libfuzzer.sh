@@ -64,12 +64,13 @@ fuzzer=$work/build/decode_stream_fuzzer
 # Start inputs: each file behind a few plans (see decode_stream_fuzzer.cpp):
 # the whole file in and out; one byte in, one byte out; mixed pieces written
 # into vorlanx_input_space; by turns, into a decoder in caller memory with
-# the portable reader. Files saved by this script are fuzz inputs already and
-# go in as they are.
+# the portable reader; the careful reader on a reused decoder, the end in a
+# call of its own and a failed read, vorlanx_decode_alloc too. Files saved by
+# this script are fuzz inputs already and go in as they are.
 start=$work/start
 rm -rf "$start"
 mkdir -p "$start"
-plans=('\x00\x24\x00\x00' '\x00\x00\x00\x00' '\x01\x2d\x01\x02' '\x16\x31\x03\x04')
+plans=('\x00\x24\x00\x00' '\x00\x00\x00\x00' '\x01\x2d\x01\x02' '\x16\x31\x03\x04' '\xe8\xed\x05\x06')
 n=0
 for f in "$here"/seeds/* "$here"/crashes/* "$root"/tests/golden/*.in; do
   [ -f "$f" ] || continue
