@@ -116,9 +116,16 @@ vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffe
             end_input(d, false, nullptr);
         }
 
+        // A step undone for want of input is made again only once a newline
+        // or the end has come after what it saw: until then it would stop at
+        // the same place, and making it again for every small piece would
+        // read the epoch from its start each time.
         const size_t room = out->size - out->pos;
-        Stop stop;
-        if (room >= static_cast<size_t>(OUT_BUF_SIZE)) {
+        Stop stop = Stop::need_input;
+        if (d.waiting_for_line && !d.in_ended &&
+            std::memchr(d.in_block + d.line_wait_from, '\n', d.in_len - d.line_wait_from) == nullptr) {
+            // Still waiting: nothing to make.
+        } else if (room >= static_cast<size_t>(OUT_BUF_SIZE)) {
             d.out_base = static_cast<char*>(out->dst) + out->pos;
             d.out_complete = 0;
             stop = run_steps(d, room, false);
@@ -136,6 +143,8 @@ vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffe
         // left in the piece, the block takes more of it; a full buffer of the
         // caller's goes on in the pending buffer, so that a step's text tells
         // whether more is waiting.
+        d.waiting_for_line = stop == Stop::need_input;
+        d.line_wait_from = d.in_len;
         if (stop == Stop::need_input && (in == nullptr || in->pos == in->size)) return VORLANX_NEEDS_INPUT;
     }
 }

@@ -201,6 +201,10 @@ struct Decoder {
     Phase phase;
     int16_t records_left;  // special records of the event still to come
     Stop stop;
+    // A step undone for want of input waits for a newline from
+    // in_block + line_wait_from on, or the input's end (api.cpp).
+    bool waiting_for_line;
+    size_t line_wait_from;
 
     // The step being made, as it began, for undoing it when its input is
     // not all there yet.

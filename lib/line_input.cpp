@@ -68,6 +68,7 @@ void make_input_room(Decoder& d) {
     keep_data_line(d);
     d.in_len -= d.in_pos;
     std::memmove(d.in_block, d.in_block + d.in_pos, d.in_len);
+    d.line_wait_from = d.line_wait_from > d.in_pos ? d.line_wait_from - d.in_pos : 0;
     d.in_pos = 0;
     d.in_has_nul = std::memchr(d.in_block, '\0', d.in_len) != nullptr;
 }
