@@ -25,8 +25,8 @@ Decoder& decoder_of(vorlanx_decoder* handle) { return handle->decoder; }
 void feed_input(Decoder& d, const char* text, size_t size, bool end, bool fail_at_end) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     // The unit tests feed less than a block, which it always takes whole.
-    take_input(d, p, size, end && !fail_at_end);
-    if (fail_at_end) end_input(d, true, "Input/output error");
+    take_input(d, p, size);
+    if (end || fail_at_end) end_input(d, fail_at_end, "Input/output error");
 }
 
 void set_data_line_path(Decoder& d, DataLinePath path) { d.data_line_path = choose_data_line_path(path); }
@@ -110,7 +110,7 @@ vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffe
         if (d.phase == Phase::finished) return VORLANX_FINISHED;
 
         if (in != nullptr && in->pos < in->size)
-            in->pos += take_input(d, static_cast<const unsigned char*>(in->src) + in->pos, in->size - in->pos, false);
+            in->pos += take_input(d, static_cast<const unsigned char*>(in->src) + in->pos, in->size - in->pos);
         if (end_value == VORLANX_END && (in == nullptr || in->pos == in->size) && !d.caller_ended) {
             d.caller_ended = true;
             end_input(d, false, nullptr);

@@ -275,13 +275,13 @@ void rotate_epoch_state(Decoder& d);
 enum class PlainLine { none, line, too_long, stopped };
 
 /*! take_input() : copies as much of `data` (`size` bytes) into the block as
- *  it has room for, the read lines before in_pos moved out first; with
- *  `end` the input ends after it, when all of it has been taken. Input that
+ *  it has room for, the read lines before in_pos moved out first (the
+ *  input's end is end_input's). Input that
  *  already stands at in_block + in_len (put there by the caller, through
  *  vorlanx_input_space) is taken where it stands.
  *  @return : the bytes taken. After a 0x1A byte everything is taken and
  *  dropped. */
-size_t take_input(Decoder& d, const unsigned char* data, size_t size, bool end);
+size_t take_input(Decoder& d, const unsigned char* data, size_t size);
 
 /*! make_input_room() : moves the unread input to the front of the block,
  *  so that the room after it is as large as it can be. Only between steps. */

@@ -73,7 +73,7 @@ void make_input_room(Decoder& d) {
     d.in_has_nul = std::memchr(d.in_block, '\0', d.in_len) != nullptr;
 }
 
-size_t take_input(Decoder& d, const unsigned char* data, size_t size, bool end) {
+size_t take_input(Decoder& d, const unsigned char* data, size_t size) {
     if (d.in_ended) return size;  // after 0x1A nothing more is read
     unsigned char* piece = d.in_block + d.in_len;
     // Input that the caller has put into the block itself (input_space)
@@ -97,7 +97,6 @@ size_t take_input(Decoder& d, const unsigned char* data, size_t size, bool end) 
     length = drop_carriage_returns(piece, length);
     d.in_has_nul = d.in_has_nul || std::memchr(piece, '\0', length) != nullptr;
     d.in_len += length;
-    if (end && taken == size) d.in_ended = true;
     return taken;
 }
 

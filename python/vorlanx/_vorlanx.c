@@ -43,7 +43,7 @@ static PyObject* error_class = NULL;
  * when it is one, else a copy of what its buffer holds. A TypeError for an
  * object without the buffer protocol, with the wording of Python's own
  * modules. */
-static PyObject* input_bytes(PyObject* data) {
+static PyObject* as_bytes(PyObject* data) {
     if (PyBytes_Check(data)) {
         Py_INCREF(data);
         return data;
@@ -68,6 +68,17 @@ static PyObject* input_bytes(PyObject* data) {
         return NULL;
     }
     return copy;
+}
+
+/* as_bytes(data), with where its bytes stand and how many there are. */
+static PyObject* input_bytes(PyObject* data, char** src, Py_ssize_t* size) {
+    PyObject* input = as_bytes(data);
+    if (input == NULL) return NULL;
+    if (PyBytes_AsStringAndSize(input, src, size) < 0) {
+        Py_DECREF(input);
+        return NULL;
+    }
+    return input;
 }
 
 /* The text of one call, grown as the decoder fills it. */
@@ -200,14 +211,10 @@ PyDoc_STRVAR(decompress_doc,
 
 static PyObject* module_decompress(PyObject* module, PyObject* data) {
     (void)module;
-    PyObject* input = input_bytes(data);
-    if (input == NULL) return NULL;
     char* src = NULL;
     Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(input, &src, &size) < 0) {
-        Py_DECREF(input);
-        return NULL;
-    }
+    PyObject* input = input_bytes(data, &src, &size);
+    if (input == NULL) return NULL;
     vorlanx_decoder* decoder = NULL;
     char* text = NULL;
     size_t length = 0;
@@ -327,14 +334,10 @@ PyDoc_STRVAR(Decompressor_decompress_doc,
 
 static PyObject* Decompressor_decompress(PyObject* object, PyObject* data) {
     Decompressor* self = (Decompressor*)object;
-    PyObject* input = input_bytes(data);
-    if (input == NULL) return NULL;
     char* src = NULL;
     Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(input, &src, &size) < 0) {
-        Py_DECREF(input);
-        return NULL;
-    }
+    PyObject* input = input_bytes(data, &src, &size);
+    if (input == NULL) return NULL;
     PyObject* result = NULL;
     lock_decompressor(self);
     if (self->flushed)
