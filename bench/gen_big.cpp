@@ -1,10 +1,14 @@
 // gen_big.cpp - writes a large RINEX observation file and its compact form.
 //
-// bench_gen [--size-mb N] [--seed N] [--types 9|21] RINEX_FILE COMPACT_FILE
+// bench_gen [--size-mb N] [--seed N] [--types 9|21 | --model multi-gnss] RINEX_FILE COMPACT_FILE
 //
 // The RINEX file comes from the model receiver (rinex_model.h) with 9 or 21
-// observation types (default 9), epoch after epoch at 1 s, until it holds at
-// least N * 10^6 bytes (default 100). It is
+// observation types (default 9), or with --model multi-gnss from the
+// multi-GNSS receiver: 22 types (C1 L1 D1 S1 P1 C2 L2 D2 S2 P2 C5 L5 D5 S5 C7
+// L7 D7 S7 C8 L8 D8 S8), each system filling only the bands it sends, bands
+// lost and regained for minutes at a time, so that many fields are blank.
+// Epoch after epoch at 1 s, until it holds at least N * 10^6 bytes (default
+// 100). It is
 // written in the converter's own output form, so converting COMPACT_FILE
 // must give RINEX_FILE byte for byte. COMPACT_FILE is made from RINEX_FILE by
 // the test-side compact writer. Both files are streamed: memory stays small
@@ -24,7 +28,12 @@
 namespace {
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: bench_gen [--size-mb N] [--seed N] [--types 9|21] RINEX_FILE COMPACT_FILE\n");
+    std::fprintf(stderr,
+                 "usage: bench_gen [--size-mb N] [--seed N] [--types 9|21 | --model multi-gnss] RINEX_FILE "
+                 "COMPACT_FILE\n"
+                 "  --types 9|21          the model receiver with 9 (default) or 21 observation types\n"
+                 "  --model multi-gnss    the multi-GNSS receiver: 22 types, each system with only its\n"
+                 "                        own bands, bands lost and regained (many blank fields)\n");
     std::exit(2);
 }
 
@@ -119,6 +128,8 @@ int main(int argc, char** argv) {
     uint64_t size_mb = 100;
     uint64_t seed = 1;
     int types = 9;
+    bool types_given = false;
+    bool model_given = false;
     const char* paths[2] = {nullptr, nullptr};
     int path_count = 0;
     for (int i = 1; i < argc; ++i) {
@@ -131,19 +142,25 @@ int main(int argc, char** argv) {
             const uint64_t n = parse_count(argv[++i]);
             if (n != 9 && n != 21) usage();
             types = static_cast<int>(n);
+            types_given = true;
+        } else if (arg == "--model" && i + 1 < argc) {
+            if (std::string_view(argv[++i]) != "multi-gnss") usage();
+            types = bench::MULTI_GNSS_TYPES;
+            model_given = true;
         } else if (!arg.empty() && arg[0] != '-' && path_count < 2) {
             paths[path_count++] = argv[i];
         } else {
             usage();
         }
     }
-    if (path_count != 2) usage();
+    if (path_count != 2 || (types_given && model_given)) usage();
 
     uint64_t bytes = 0;
     int64_t epochs = 0;
     if (!write_rinex(paths[0], size_mb * 1000000, seed, types, bytes, epochs)) return 1;
     if (!write_compact(paths[0], paths[1])) return 1;
-    std::fprintf(stderr, "bench_gen: %s: %llu bytes, %lld epochs of %d types; compact form in %s\n", paths[0],
-                 static_cast<unsigned long long>(bytes), static_cast<long long>(epochs), types, paths[1]);
+    std::fprintf(stderr, "bench_gen: %s: %llu bytes, %lld epochs of %d types%s; compact form in %s\n", paths[0],
+                 static_cast<unsigned long long>(bytes), static_cast<long long>(epochs), types,
+                 model_given ? " (multi-GNSS receiver)" : "", paths[1]);
     return 0;
 }

@@ -7,6 +7,11 @@
 // troposphere, and noise of the size real receivers show (0.3 m on code,
 // 0.002 cycles on phase). At most 30 satellites are tracked, the highest
 // first, and listed by system and number as receivers commonly do.
+//
+// The multi-GNSS receiver keeps the same constellation and orbits with a
+// third SBAS satellite, a 5 degree mask (so that some 25 to 30 satellites are
+// in view), its own table of types and the tracking of each band apart
+// (write_multi_gnss_satellite).
 #include "rinex_model.h"
 
 #include <algorithm>
@@ -24,10 +29,11 @@ constexpr double SPEED_OF_LIGHT = 299792458.0;
 constexpr double EARTH_RADIUS = 6371000.0;
 constexpr double IONO_HEIGHT = 350000.0;
 constexpr double ELEVATION_MASK = 10.0 * PI / 180.0;
+constexpr double MULTI_GNSS_MASK = 5.0 * PI / 180.0;  // the multi-GNSS receiver's
 constexpr double L2_LOST_BELOW = 13.0 * PI / 180.0;
 constexpr double L2_FOUND_ABOVE = 15.0 * PI / 180.0;
 constexpr int MAX_TRACKED = 30;
-constexpr int MAX_TYPES = 21;
+constexpr int MAX_TYPES = MULTI_GNSS_TYPES;
 constexpr double F1 = 1575.42e6;  // carriers of bands 1, 2, 5, 7 and 8 (GPS and Galileo)
 constexpr double F2 = 1227.60e6;
 constexpr double F5 = 1176.45e6;
@@ -38,6 +44,36 @@ constexpr double F8 = 1191.795e6;
 constexpr double LOSS_OF_LOCK = 2e-4;
 constexpr double CYCLE_SLIP = 1e-4;
 constexpr double DATA_GAP = 5e-5;
+// Multi-GNSS receiver: the chance per epoch that a band other than the first
+// is lost (five times as high below LOW_ELEVATION), and how long it stays
+// lost: one to five minutes.
+constexpr double BAND_LOSS = 1e-4;
+constexpr double LOW_ELEVATION = 20.0 * PI / 180.0;
+constexpr int64_t BAND_LOST_MIN = 60;
+constexpr int64_t BAND_LOST_SPREAD = 240;
+
+// The multi-GNSS receiver's types in header order: the kind of observation
+// (code C or P, phase L, Doppler D, strength S) and the band's index.
+struct TypeSlot {
+    char kind;
+    int band;
+};
+constexpr TypeSlot MULTI_GNSS_SLOTS[MULTI_GNSS_TYPES] = {
+    {'C', 0}, {'L', 0}, {'D', 0}, {'S', 0}, {'P', 0}, {'C', 1}, {'L', 1}, {'D', 1},
+    {'S', 1}, {'P', 1}, {'C', 2}, {'L', 2}, {'D', 2}, {'S', 2}, {'C', 3}, {'L', 3},
+    {'D', 3}, {'S', 3}, {'C', 4}, {'L', 4}, {'D', 4}, {'S', 4},
+};
+
+// GPS satellites that send the civil code on L2 (blocks IIR-M, IIF, III) and
+// those that also send L5 (IIF, III), by number.
+bool gps_sends_l5(int number) {
+    static const int l5[] = {1, 3, 6, 8, 9, 10, 11, 14, 18, 23, 24, 25, 26, 27, 28, 30, 32};
+    return std::find(std::begin(l5), std::end(l5), number) != std::end(l5);
+}
+bool gps_sends_civil_l2(int number) {
+    static const int iirm[] = {5, 7, 12, 15, 17, 29, 31};
+    return gps_sends_l5(number) || std::find(std::begin(iirm), std::end(iirm), number) != std::end(iirm);
+}
 
 // Days since 1970-01-01 to civil date (proleptic Gregorian).
 void civil_from_days(int64_t days, int& year, int& month, int& day) {
@@ -99,10 +135,38 @@ char strength_flag(double snr) {
     return static_cast<char>('0' + level);
 }
 
+// One observation of a satellite's line: blank, or a value with its flags.
+struct Field {
+    bool present;
+    double value;
+    char lli;
+    char ssi;
+};
+
+// Appends one satellite's observations, five fields of 16 characters to a
+// line, each line without its trailing blanks (so a line of blank fields
+// stays empty).
+void append_fields(std::string& out, const Field* fields, int count) {
+    for (int j = 0; j < count; ++j) {
+        const Field& f = fields[j];
+        if (f.present) {
+            append_fixed(out, to_thousandths(f.value), 3, 14);
+            out += f.lli;
+            out += f.ssi;
+        } else {
+            out.append(16, ' ');
+        }
+        if ((j + 1) % 5 == 0 || j == count - 1) {
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out += '\n';
+        }
+    }
+}
+
 }  // namespace
 
 RinexModel::RinexModel(uint64_t seed, int types)
-    : types_(types == 21 ? 21 : 9), rng_state_(seed * 0x9E3779B97F4A7C15ULL + 1) {
+    : types_(types == 21 || types == MULTI_GNSS_TYPES ? types : 9), rng_state_(seed * 0x9E3779B97F4A7C15ULL + 1) {
     struct System {
         char letter;
         int count;
@@ -159,6 +223,33 @@ RinexModel::RinexModel(uint64_t seed, int types)
     }
     clock_offset_ = 1e-4 * (uniform() - 0.5);
     clock_drift_ = 4e-8;
+    if (types_ != MULTI_GNSS_TYPES) return;
+    // A third geostationary satellite of the same overlay, listed in number
+    // order with the others.
+    {
+        ModelSatellite sat = satellites_.back();
+        sat.number = 26;
+        sat.phase = 2.0 * PI * uniform();
+        sat.closest = (0.55 + 0.2 * uniform()) * std::acos(EARTH_RADIUS / sat.orbit_radius);
+        sat.code_bias = 0.1 + 0.4 * uniform();
+        satellites_.insert(satellites_.end() - 1, sat);
+    }
+    for (ModelSatellite& sat : satellites_) {
+        const bool bands[MULTI_GNSS_BANDS] = {
+            true,
+            sat.system == 'G' || sat.system == 'R',
+            sat.system == 'E' || sat.system == 'S' || (sat.system == 'G' && gps_sends_l5(sat.number)),
+            sat.system == 'E',
+            sat.system == 'E',
+        };
+        const double lambda[MULTI_GNSS_BANDS] = {sat.lambda1, sat.lambda2, sat.lambda5, sat.lambda7,
+                                                 sat.lambda8};
+        for (int b = 0; b < MULTI_GNSS_BANDS; ++b) {
+            sat.band_sent[b] = bands[b];
+            sat.band_lambda[b] = lambda[b];
+        }
+        sat.civil_l2 = sat.system == 'R' || (sat.system == 'G' && gps_sends_civil_l2(sat.number));
+    }
 }
 
 double RinexModel::uniform() {
@@ -230,7 +321,11 @@ void RinexModel::write_header(std::string& out) const {
     append_record(out, "  4027893.8000   307045.6000  4919475.1000", "APPROX POSITION XYZ");
     append_record(out, "        0.1000        0.0000        0.0000", "ANTENNA: DELTA H/E/N");
     append_record(out, "     1     1", "WAVELENGTH FACT L1/2");
-    if (types_ == 9) {
+    if (types_ == MULTI_GNSS_TYPES) {
+        append_record(out, "    22    C1    L1    D1    S1    P1    C2    L2    D2    S2", "# / TYPES OF OBSERV");
+        append_record(out, "          P2    C5    L5    D5    S5    C7    L7    D7    S7", "# / TYPES OF OBSERV");
+        append_record(out, "          C8    L8    D8    S8", "# / TYPES OF OBSERV");
+    } else if (types_ == 9) {
         append_record(out, "     9    L1    L2    C1    P1    P2    D1    D2    S1    S2", "# / TYPES OF OBSERV");
     } else {
         append_record(out, "    21    L1    L2    L5    L7    L8    C1    P1    C2    P2", "# / TYPES OF OBSERV");
@@ -266,12 +361,13 @@ int RinexModel::write_next_epoch(std::string& out) {
         double elevation;
         size_t index;
     };
+    const double mask = types_ == MULTI_GNSS_TYPES ? MULTI_GNSS_MASK : ELEVATION_MASK;
     Candidate visible[128];
     int visible_count = 0;
     for (size_t i = 0; i < satellites_.size(); ++i) {
         ModelSatellite& sat = satellites_[i];
         const double e = elevation(sat, t);
-        if (e < ELEVATION_MASK || n < sat.lost_until) {
+        if (e < mask || n < sat.lost_until) {
             sat.tracked = false;
             continue;
         }
@@ -326,6 +422,10 @@ int RinexModel::write_next_epoch(std::string& out) {
     for (int k = 0; k < visible_count; ++k) {
         ModelSatellite& sat = satellites_[visible[k].index];
         const double e = visible[k].elevation;
+        if (types_ == MULTI_GNSS_TYPES) {
+            write_multi_gnss_satellite(out, sat, e, n, clock_m, vertical_iono);
+            continue;
+        }
         char lli1 = ' ';
         char lli2 = ' ';
         if (!sat.tracked) {
@@ -364,12 +464,6 @@ int RinexModel::write_next_epoch(std::string& out) {
         const double snr2 = snr1 - 6.0 + 0.3 * gaussian();
         const double rate_m = rate + SPEED_OF_LIGHT * clock_drift_;
 
-        struct Field {
-            bool present;
-            double value;
-            char lli;
-            char ssi;
-        };
         Field fields[MAX_TYPES];
         int count = 0;
         // One noise term at most per field, so that the order of the calls
@@ -424,23 +518,119 @@ int RinexModel::write_next_epoch(std::string& out) {
             put(l2, std::round(snr2 * 4.0) / 4.0, ' ', s2);
             for (int b = 0; b < 3; ++b) put(on[b], std::round(snr[b] * 4.0) / 4.0, ' ', on[b] ? ssi[b] : ' ');
         }
-        for (int j = 0; j < count; ++j) {
-            const Field& f = fields[j];
-            if (f.present) {
-                append_fixed(out, to_thousandths(f.value), 3, 14);
-                out += f.lli;
-                out += f.ssi;
-            } else {
-                out.append(16, ' ');
-            }
-            if ((j + 1) % 5 == 0 || j == count - 1) {
-                while (!out.empty() && out.back() == ' ') out.pop_back();
-                out += '\n';
-            }
-        }
+        append_fields(out, fields, count);
     }
     ++epochs_written_;
     return visible_count;
+}
+
+// One satellite's five lines from the multi-GNSS receiver. Band 1 follows
+// the satellite's arc; every other band it sends has its own: lost at random
+// for one to five minutes (more often low in the sky), GPS band 2 (tracked
+// without the P code's key) also below 13 degrees until it climbs past 15.
+// A band that comes back within the satellite's arc starts with a new
+// ambiguity and the loss of lock flag on its phase.
+void RinexModel::write_multi_gnss_satellite(std::string& out, ModelSatellite& sat, double e, int64_t n,
+                                            double clock_m, double vertical_iono) {
+    const bool new_arc = !sat.tracked;
+    if (new_arc) {
+        sat.tracked = true;
+        for (int b = 0; b < MULTI_GNSS_BANDS; ++b) {
+            sat.band_on[b] = false;
+            sat.band_new_arc[b] = false;
+        }
+        sat.band_on[0] = true;
+        sat.band_ambiguity[0] = std::floor(-1e8 * uniform());
+    }
+    for (int b = 1; b < MULTI_GNSS_BANDS; ++b) {
+        if (!sat.band_sent[b]) continue;
+        const bool codeless = sat.system == 'G' && b == 1;
+        if (sat.band_on[b]) {
+            if (codeless && e < L2_LOST_BELOW) {
+                sat.band_on[b] = false;
+            } else if (uniform() < (e < LOW_ELEVATION ? 5.0 : 1.0) * BAND_LOSS) {
+                sat.band_on[b] = false;
+                sat.band_back_at[b] = n + BAND_LOST_MIN + static_cast<int64_t>(uniform() * BAND_LOST_SPREAD);
+            }
+        } else if (n >= sat.band_back_at[b] && (!codeless || e > L2_FOUND_ABOVE)) {
+            sat.band_on[b] = true;
+            sat.band_ambiguity[b] = std::floor(-0.8e8 * uniform());
+            sat.band_new_arc[b] = !new_arc;
+        }
+    }
+
+    const double t = static_cast<double>(n);
+    const double rho = range(sat, t);
+    const double rate = range(sat, t + 0.5) - range(sat, t - 0.5);
+    const double sin_e = std::sin(e);
+    const double pierce = EARTH_RADIUS * std::cos(e) / (EARTH_RADIUS + IONO_HEIGHT);
+    const double iono1 = vertical_iono / std::sqrt(1.0 - pierce * pierce);
+    const double tropo = 2.4 / std::sqrt(sin_e * sin_e + 0.002);
+    const double code_sigma = 0.3 / std::max(sin_e, 0.3);
+    const double base = rho + clock_m + tropo;
+    const double rate_m = rate + SPEED_OF_LIGHT * clock_drift_;
+
+    // Per band: ionosphere, strength and phase flags; slips on any phase.
+    double iono[MULTI_GNSS_BANDS] = {};
+    double snr[MULTI_GNSS_BANDS] = {};
+    char lli[MULTI_GNSS_BANDS] = {};
+    const double snr1 = (sat.system == 'S' ? 24.0 : 28.0) + 22.0 * sin_e;
+    const double snr_offset[MULTI_GNSS_BANDS] = {0.0, sat.system == 'G' ? -6.0 : -2.0, 3.0, 1.0, 4.0};
+    for (int b = 0; b < MULTI_GNSS_BANDS; ++b) {
+        if (!sat.band_on[b]) continue;
+        const double ratio = sat.band_lambda[b] / sat.band_lambda[0];
+        iono[b] = iono1 * ratio * ratio;
+        snr[b] = snr1 + snr_offset[b] + 0.3 * gaussian();
+        lli[b] = sat.band_new_arc[b] ? '1' : ' ';
+        sat.band_new_arc[b] = false;
+        if (uniform() < CYCLE_SLIP) {
+            sat.band_ambiguity[b] += std::floor(uniform() * 100.0) - 50.0;
+            lli[b] = '1';
+        }
+    }
+
+    Field fields[MULTI_GNSS_TYPES];
+    double c1 = 0;
+    for (int j = 0; j < MULTI_GNSS_TYPES; ++j) {
+        const TypeSlot slot = MULTI_GNSS_SLOTS[j];
+        const int b = slot.band;
+        Field& f = fields[j];
+        f = {false, 0.0, ' ', ' '};
+        if (!sat.band_on[b]) continue;
+        const double lambda = sat.band_lambda[b];
+        switch (slot.kind) {
+        case 'C':
+            if (b == 1 && !sat.civil_l2) continue;
+            f.value = base + iono[b] + (b == 0 ? 1.0 : b == 1 ? 0.8 : b == 3 ? 0.6 : 0.5) * code_sigma * gaussian();
+            if (b == 0) c1 = f.value;
+            break;
+        case 'P':
+            // P1 only from the systems with a P code; GPS gives it with band 2.
+            if (b == 0) {
+                if (sat.system == 'R' || (sat.system == 'G' && sat.band_on[1]))
+                    f.value = c1 + sat.code_bias + 0.5 * code_sigma * gaussian();
+                else
+                    continue;
+            } else {
+                f.value = base + iono[b] + 1.3 * code_sigma * gaussian();
+            }
+            break;
+        case 'L':
+            f.value = (base - iono[b]) / lambda + sat.band_ambiguity[b] +
+                      (sat.system == 'G' && b == 1 ? 0.003 : 0.002) * gaussian();
+            f.lli = lli[b];
+            f.ssi = strength_flag(snr[b]);
+            break;
+        case 'D':
+            f.value = -rate_m / lambda + 0.02 * gaussian();
+            break;
+        default:  // 'S'
+            f.value = std::round(snr[b] * 4.0) / 4.0;
+            break;
+        }
+        f.present = true;
+    }
+    append_fields(out, fields, MULTI_GNSS_TYPES);
 }
 
 }  // namespace bench

@@ -13,6 +13,17 @@
 // 21, the 9 and three more frequencies (L1 L2 L5 L7 L8 C1 P1 C2 P2 C5 C7 C8
 // D1 D2 D5 D7 S1 S2 S5 S7 S8), each system with the signals it sends; the
 // list of 21 stands on three header records.
+//
+// The multi-GNSS receiver (MULTI_GNSS_TYPES) writes the 22 types a modern
+// receiver puts in a RINEX 2.11 file, grouped by band: C1 L1 D1 S1 P1 C2 L2
+// D2 S2 P2 C5 L5 D5 S5 C7 L7 D7 S7 C8 L8 D8 S8. Each system fills only what it
+// sends: GPS bands 1 and 2 (C2 from the satellites with the civil L2 code)
+// and band 5 from the newer satellites; GLONASS bands 1 and 2; Galileo band
+// 1 and bands 5, 7 and 8 (E5a, E5b, E5a+b), no P code; SBAS band 1 and 5.
+// Every band but the first is lost now and then for a few minutes and comes
+// back with a new ambiguity and the loss of lock flag, GPS band 2 also at
+// low elevation; the signal strength flag goes with the phase alone. Most
+// fields of a line are blank for some system, and whole lines often.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +31,12 @@
 #include <vector>
 
 namespace bench {
+
+// The number of types that selects the multi-GNSS receiver.
+constexpr int MULTI_GNSS_TYPES = 22;
+
+// The multi-GNSS receiver's bands, in the order of its types: 1, 2, 5, 7, 8.
+constexpr int MULTI_GNSS_BANDS = 5;
 
 // One satellite of the model constellation.
 struct ModelSatellite {
@@ -46,12 +63,20 @@ struct ModelSatellite {
     double ambiguity5 = 0;   // with 21 types
     double ambiguity7 = 0;
     double ambiguity8 = 0;
+    // With the multi-GNSS receiver, per band 1, 2, 5, 7, 8.
+    bool civil_l2 = false;                      // GPS: sends the civil code on L2 (C2)
+    bool band_sent[MULTI_GNSS_BANDS] = {};      // the satellite sends the band
+    bool band_on[MULTI_GNSS_BANDS] = {};        // the receiver tracks it now
+    bool band_new_arc[MULTI_GNSS_BANDS] = {};   // tracking came back: loss of lock flag
+    int64_t band_back_at[MULTI_GNSS_BANDS] = {};  // epoch index from which it may return
+    double band_ambiguity[MULTI_GNSS_BANDS] = {};  // cycles
+    double band_lambda[MULTI_GNSS_BANDS] = {};     // m
 };
 
 class RinexModel {
 public:
-    // `types` is 9 or 21; the file of 9 types is the same as before there
-    // were 21.
+    // `types` is 9, 21 or MULTI_GNSS_TYPES; the file of 9 types is the same
+    // as before there were 21, and neither changed with the multi-GNSS one.
     explicit RinexModel(uint64_t seed, int types = 9);
 
     // Appends the RINEX header (first epoch at the start time, 1 s interval).
@@ -69,6 +94,8 @@ private:
     double elevation(const ModelSatellite& sat, double t) const;
     double range(const ModelSatellite& sat, double t) const;
     void start_arc(ModelSatellite& sat);
+    void write_multi_gnss_satellite(std::string& out, ModelSatellite& sat, double e, int64_t n,
+                                    double clock_m, double vertical_iono);
 
     int types_;
     uint64_t rng_state_;
