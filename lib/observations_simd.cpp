@@ -10,9 +10,9 @@
 // the parser of the lines it does not read itself are the portable code of
 // data_line.h.
 //
-// Finding the line. Up to 128 characters from the reading position are
-// loaded as 16-byte vectors and compared with the newline, all at once. Each
-// comparison gives one bit per character (movemask), so 64 characters give a
+// Finding the line. The 64 characters from the reading position (a look)
+// are loaded as 16-byte vectors and compared with the newline, all at once.
+// Each comparison gives one bit per character (movemask), so a look gives a
 // 64-bit mask, bit i standing for character i:
 //
 //   text     "-3 -8 3022 4756 -1901 -97\n3 -24 582 ..."
@@ -20,22 +20,24 @@
 //   blank     0010010000100001000001000000010000 ...
 //
 // Its lowest set bit (count trailing zeros) is the length of the line, with
-// no call and no loop over the characters. A line with no newline in those
-// characters, or one whose newline lies past the data of the input block
-// (the loads may read up to IN_BLOCK_SLACK bytes beyond it), is not taken
-// here: the caller reads it the portable way.
+// no call and no loop over the characters. A longer line takes further
+// looks, up to the longest line its types allow. A line with no newline
+// there, or one whose newline lies past the data of the input block (a look
+// starts inside the data and may read up to 63 bytes beyond it, within
+// IN_BLOCK_SLACK), is not taken here: the caller reads it the portable way.
 //
 // Finding the fields. The same loads compared with the blank give the blank
 // mask. In a data line every blank ends a field (a blank field is a blank
 // alone), and the line's end ends all fields still missing; so with the bits
-// from the line's end on set as well, the j-th set bit of the mask is the end
-// of field j, and clearing the lowest set bit each time walks the fields.
-// Where a field ends is then known without reading the field before it, and
-// the work on the fields of a line overlaps in the processor instead of
-// waiting field by field. A line of 64 characters or more, or one whose
-// fields the masks do not fit, is parsed by parse_line_fast; a line either
-// parser does not accept goes to the careful reader, which decides every
-// error with its message.
+// from the line's end on set as well, the j-th set bit of the masks is the
+// end of field j, and clearing the lowest set bit each time walks the
+// fields, look after look. Where a field ends is then known without reading
+// the field before it, and the work on the fields of a line overlaps in the
+// processor instead of waiting field by field. A field that this reader
+// does not take (a value of more than eight digits, the first line of a
+// satellite) sends the line to parse_line_fast; a line neither parser
+// accepts goes to the careful reader, which decides every error with its
+// message.
 //
 // Plain lines. Two more masks of the same loads, of the digits and of the
 // minus signs, show whether the line holds nothing but digits, blanks and
@@ -44,8 +46,9 @@
 // sign and digits, and its fields are read without looking for either.
 //
 // Most files have 1 to 12 types; each of these counts has a decoder of its
-// own, compiled with the count known, so that the loops over the fields are
-// unrolled.
+// own, compiled with the count known, so that the loops over the fields of
+// a line of one look are unrolled. Longer lines, and every line of more
+// types, are read by one loop over the looks that serves every count.
 //
 // Laying out a field. The thirteen digits of the magnitude come from the
 // four-digit table as in format_observation; one shuffle (pshufb) puts them
@@ -116,6 +119,22 @@ inline uint64_t newline_mask(const char* p) {
     return mask;
 }
 
+// What the masks of a line of one look (`length` below 64) tell of its
+// fields: the ends (every blank, and every column from the line's end on)
+// and whether it is plain, holding nothing but digits, blanks and minus
+// signs that start a field; any other line is read with every check.
+struct LineFields {
+    uint64_t ends;
+    bool plain;
+};
+
+inline LineFields line_fields(const LineMasks& masks, unsigned length) {
+    const uint64_t in_line = (uint64_t{1} << length) - 1;
+    const uint64_t field_starts = masks.blanks << 1 | 1;
+    const uint64_t others = in_line & ~(masks.digits | masks.blanks | (masks.minus & field_starts));
+    return {masks.blanks | ~uint64_t{0} << length, others == 0};
+}
+
 // A DataArc's order and arc order, both 3, as one word (the same in either
 // byte order).
 static_assert(offsetof(DataArc, arc_order) == offsetof(DataArc, order) + 2, "the orders stand side by side");
@@ -136,19 +155,52 @@ constexpr uint32_t STEADY_THIRD_ORDER = 0x00030003;
 // starts a new arc and what follows a field's sign is its digits, so neither
 // is looked for. Otherwise each field is checked: a new arc's order, and
 // digits up to its end.
+// The looks of 64 characters that a data line of any length takes: up to
+// the longest line of MAX_TYPE types.
+constexpr unsigned MAX_LOOKS = (DATA_LINE_SIZE + 63) / 64;
+
+// The fields of a line, found from `ends`, one mask for each of the `looks`
+// looks of 64 characters that the line takes: bit i set where character i
+// is a blank or lies at or past the line's end (every column after the
+// looks too). Every field ends at the next such character, so field j ends
+// at the j-th set bit and the next one starts after it; a field that ends
+// where it starts is blank. Finding a field needs no look at the one before
+// it, so the fields of a line are worked on side by side. Up to eight
+// digits are read; anything else (nullptr) goes to parse_line_fast, which
+// reads longer values, and from there to the careful reader.
+//
+// TYPES, when not 0, is the count of types known when compiling, for a line
+// of one look whose columns after its end can end every field it leaves
+// out; the loop is then unrolled. 0 is any count and any number of looks.
+//
+// PLAIN: the caller has found from the line's masks that it holds nothing
+// but digits, blanks and minus signs that start a field. Then no field
+// starts a new arc and what follows a field's sign is its digits, so neither
+// is looked for. Otherwise each field is checked: a new arc's order, and
+// digits up to its end.
 template <int TYPES, bool PLAIN>
-inline const char* parse_line_masked(const char* line, unsigned length, uint64_t ends, DataArc* row,
-                                     const DataArc* prev_row, int types, int64_t* obs) {
+inline const char* parse_line_masked(const char* line, unsigned length, const uint64_t* ends, unsigned looks,
+                                     DataArc* row, const DataArc* prev_row, int types, int64_t* obs) {
     if (prev_row == nullptr) return nullptr;
     unsigned start = 0;
+    [[maybe_unused]] unsigned base = 0;  // the column of the look's first character
+    [[maybe_unused]] unsigned look = 0;
+    uint64_t end_bits = ends[0];
     const int count_of_types = TYPES > 0 ? TYPES : types;
 #pragma GCC unroll 16
     for (int j = 0; j < count_of_types; ++j) {
-        // More fields than the 64 columns hold: with the count known, the
-        // caller has made sure that the columns after the line's end suffice.
-        if (TYPES == 0 && ends == 0) return nullptr;
-        const unsigned end = static_cast<unsigned>(__builtin_ctzll(ends));
-        ends &= ends - 1;
+        unsigned end;
+        if constexpr (TYPES == 0) {
+            while (end_bits == 0) {
+                ++look;
+                base += 64;
+                end_bits = look < looks ? ends[look] : ~uint64_t{0};
+            }
+            end = base + static_cast<unsigned>(__builtin_ctzll(end_bits));
+        } else {
+            end = static_cast<unsigned>(__builtin_ctzll(end_bits));
+        }
+        end_bits &= end_bits - 1;
         const unsigned field_start = start;
         start = end + 1;
         DataArc& e = row[j];
@@ -199,6 +251,14 @@ inline const char* parse_line_masked(const char* line, unsigned length, uint64_t
         }
     }
     return line + (start < length ? start : length);
+}
+
+// The reader of every other line, one copy for every count.
+template <bool PLAIN>
+[[gnu::noinline]] const char* parse_line_looks(const char* line, unsigned length, const uint64_t* ends,
+                                               unsigned looks, DataArc* row, const DataArc* prev_row,
+                                               int types, int64_t* obs) {
+    return parse_line_masked<0, PLAIN>(line, length, ends, looks, row, prev_row, types, obs);
 }
 
 // For each sign and count of leading zero columns (0 to 10): what those
@@ -255,6 +315,49 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
     return p + 16;
 }
 
+// A line of 64 characters or more, whose first look (`masks`) holds no
+// newline: further looks until its newline, each one only while it starts
+// inside the block's data (so that no load reads more than 63 bytes past
+// it) and inside the longest line the types allow (`limit`: the line and
+// its newline within it). The masks carry from one look to the next: a
+// blank in the last column of one starts a field in the first column of
+// the next. Takes the line, reads it with parse_line_looks and returns its
+// flag text (nullptr when that reader does not take it); the line's length
+// goes to `length`, 0 when the line is not taken (not all there, or
+// longer).
+[[gnu::noinline]] const char* take_long_line(Decoder& dec, char* p, size_t limit, LineMasks masks, DataArc* row,
+                                             const DataArc* prev_row, int types, int64_t* obs, unsigned* length) {
+    uint64_t ends[MAX_LOOKS];
+    uint64_t others = 0;
+    uint64_t field_start_carry = 1;  // the line's first character starts a field
+    unsigned look = 0;
+    unsigned line_length;
+    *length = 0;
+    for (;;) {
+        const uint64_t field_starts = masks.blanks << 1 | field_start_carry;
+        field_start_carry = masks.blanks >> 63;
+        if (masks.newlines != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
+            const uint64_t in_line = (uint64_t{1} << at) - 1;
+            others |= in_line & ~(masks.digits | masks.blanks | (masks.minus & field_starts));
+            ends[look] = masks.blanks | ~uint64_t{0} << at;
+            line_length = 64 * look + at;
+            ++look;
+            break;
+        }
+        others |= ~(masks.digits | masks.blanks | (masks.minus & field_starts));
+        ends[look] = masks.blanks;
+        ++look;
+        if (look == MAX_LOOKS || 64 * size_t{look} >= limit) return nullptr;
+        masks = line_masks(p + 64 * look);
+    }
+    if (line_length >= limit) return nullptr;
+    take_line_at(dec, p, line_length);
+    *length = line_length;
+    return others == 0 ? parse_line_looks<true>(p, line_length, ends, look, row, prev_row, types, obs)
+                       : parse_line_looks<false>(p, line_length, ends, look, row, prev_row, types, obs);
+}
+
 // What became of a data line: not taken (nothing read, the caller reads
 // it), taken but left to the caller to decode, or done (with a value beyond
 // its field, out_of_range, for the caller to report).
@@ -265,42 +368,56 @@ enum class SimdLine : uint8_t { not_taken, taken, done };
 template <int TYPES>
 [[gnu::always_inline]] inline SimdLine decode_line_typed(Decoder& dec, DataArc* row, const DataArc* prev_row,
                                                          const char* prev_flag_row, char* flags, int types,
-                                                         size_t* length, bool& out_of_range) {
+                                                         size_t max_length, size_t* length, bool& out_of_range) {
     size_t avail = 0;
     char* p = input_at(dec, &avail);
     if (p == nullptr) return SimdLine::not_taken;
     const LineMasks masks = line_masks(p);
-    unsigned line_length;
-    if (masks.newlines != 0) {
-        line_length = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
-    } else {
-        const uint64_t newline = newline_mask(p + 64);  // a line of more than 63 characters
-        if (newline == 0) return SimdLine::not_taken;
-        line_length = 64 + static_cast<unsigned>(__builtin_ctzll(newline));
-    }
-    if (line_length >= avail) return SimdLine::not_taken;  // what lies past the block's data
-    take_line_at(dec, p, line_length);
-    *length = line_length;
     int64_t obs[MAX_TYPE];
     const char* flag_text = nullptr;
-    // A line of fewer than 64 characters is read with the masks, by a decoder
-    // of a known count only when the columns after its end can end every
-    // field that it leaves out.
-    if (line_length < 64 && (TYPES == 0 || line_length + TYPES <= 64)) {
-        // A plain line holds nothing but digits, blanks and minus signs that
-        // start a field; any other line is read with every check.
-        const uint64_t in_line = (uint64_t{1} << line_length) - 1;
-        const uint64_t field_starts = masks.blanks << 1 | 1;
-        const uint64_t others = in_line & ~(masks.digits | masks.blanks | (masks.minus & field_starts));
-        const uint64_t ends = masks.blanks | ~uint64_t{0} << line_length;
-        flag_text = others == 0 ? parse_line_masked<TYPES, true>(p, line_length, ends, row, prev_row, types, obs)
-                                : parse_line_masked<TYPES, false>(p, line_length, ends, row, prev_row, types, obs);
+    unsigned line_length;
+    if constexpr (TYPES > 0) {
+        // A decoder of a known count reads a line of one look from its masks
+        // when the columns after its end can end every field that it leaves
+        // out; any other line, up to 127 characters, with parse_line_fast.
+        if (masks.newlines != 0) {
+            line_length = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
+        } else {
+            const uint64_t newline = newline_mask(p + 64);
+            if (newline == 0) return SimdLine::not_taken;
+            line_length = 64 + static_cast<unsigned>(__builtin_ctzll(newline));
+        }
+        if (line_length >= avail) return SimdLine::not_taken;  // what lies past the block's data
+        take_line_at(dec, p, line_length);
+        *length = line_length;
+        if (line_length + TYPES <= 64) {
+            const LineFields fields = line_fields(masks, line_length);
+            flag_text = fields.plain
+                            ? parse_line_masked<TYPES, true>(p, line_length, &fields.ends, 1, row, prev_row, types, obs)
+                            : parse_line_masked<TYPES, false>(p, line_length, &fields.ends, 1, row, prev_row, types, obs);
+        }
+    } else if (masks.newlines != 0) {
+        // Any count: a line of one look, then as many looks as the line takes.
+        line_length = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
+        if (line_length >= avail) return SimdLine::not_taken;
+        take_line_at(dec, p, line_length);
+        *length = line_length;
+        const LineFields fields = line_fields(masks, line_length);
+        flag_text = fields.plain ? parse_line_looks<true>(p, line_length, &fields.ends, 1, row, prev_row, types, obs)
+                                 : parse_line_looks<false>(p, line_length, &fields.ends, 1, row, prev_row, types, obs);
+    } else {
+        const size_t limit = avail < max_length + 1 ? avail : max_length + 1;
+        flag_text = take_long_line(dec, p, limit, masks, row, prev_row, types, obs, &line_length);
+        if (line_length == 0) return SimdLine::not_taken;
+        *length = line_length;
     }
     if (flag_text == nullptr) flag_text = parse_line_fast(p, row, prev_row, types, obs);
     if (flag_text == nullptr) return SimdLine::taken;
-    // A line of 127 characters holds no flag text longer than a row takes.
-    rebuild_flags(flags, prev_flag_row, flag_text, static_cast<size_t>(p + line_length - flag_text),
-                  2 * static_cast<size_t>(types));
+    // A flag text longer than a row holds is cut by the careful reader; a
+    // line of 127 characters holds none.
+    const size_t flag_length = static_cast<size_t>(p + line_length - flag_text);
+    if (TYPES == 0 && flag_length > FLAG_SIZE - 1) return SimdLine::taken;
+    rebuild_flags(flags, prev_flag_row, flag_text, flag_length, 2 * static_cast<size_t>(types));
     dec.out_ptr = put_observation_lines<TYPES>(dec.out_ptr, row, flags, obs, types, put_field, out_of_range);
     return SimdLine::done;
 }
@@ -317,6 +434,9 @@ int decode_lines_typed(Decoder& d, int first, const int16_t* slots, int types, s
     char (*const cur_flag_rows)[FLAG_SIZE] = d.cur_flags;
     const char (*const prev_flag_rows)[FLAG_SIZE] = d.prev_flags;
     const int sats = d.sat_count;
+    // The longest data line the types allow, as the careful reader takes it.
+    const size_t longest = static_cast<size_t>(DATA_FIELD_WIDTH) * static_cast<size_t>(types);
+    const size_t max_length = longest > MAX_LINE_LENGTH ? longest : MAX_LINE_LENGTH;
     bool beyond = false;
     for (int i = first; i < sats; ++i) {
         const int16_t slot = slots[i];
@@ -324,7 +444,8 @@ int decode_lines_typed(Decoder& d, int first, const int16_t* slots, int types, s
         const DataArc* prev_row = slot >= 0 ? arc_row(prev_table, slot, types) : nullptr;
         const char* prev_flag_row = slot >= 0 ? prev_flag_rows[slot] : nullptr;
         const SimdLine got =
-            decode_line_typed<TYPES>(d, row, prev_row, prev_flag_row, cur_flag_rows[i], types, length, beyond);
+            decode_line_typed<TYPES>(d, row, prev_row, prev_flag_row, cur_flag_rows[i], types, max_length, length,
+                                     beyond);
         if (got != SimdLine::done || beyond) {
             *taken = got == SimdLine::taken;
             *out_of_range = beyond;

@@ -771,4 +771,49 @@ TEST(FastReaderMessages, ErrorsOfLinesTheFastReadersGiveUp) {
     });
 }
 
+// Data lines of one look and of several: every field width from one digit
+// to eight (blanks after the fields then fall on every column, the last of a
+// look among them), signs, fixed blank fields, arcs started again midway
+// (lines that are not plain), a flag text, and a line that ends after half
+// its fields, so that the fields after it end in columns past the line and
+// past its looks. Every reader, whole and in pieces, gives the careful
+// reader's text.
+TEST(FastReaderLines, LinesOfSeveralLooksAsTheCarefulReaderReadsThem) {
+    for (const int types : {12, 13, 40, 64}) {
+        SCOPED_TRACE(std::to_string(types) + " types");
+        const auto blank = [](int j) { return j % 7 == 3; };
+        std::string input = crxw::compact_header(types) + EPOCH_1SAT + "\n\n";
+        std::string first;
+        for (int j = 0; j < types; ++j) {
+            if (j > 0) first += ' ';
+            if (!blank(j)) first += "3&" + std::to_string(1000 + j);
+        }
+        input += first + "\n";
+        for (int n = 1; n <= 10; ++n) {
+            const int width = n <= 8 ? n : 1 + (n % 8);
+            std::string line;
+            const int fields = n == 10 ? types / 2 : types;
+            for (int j = 0; j < fields; ++j) {
+                if (j > 0) line += ' ';
+                if (blank(j)) continue;
+                if (n == 9 && j % 11 == 5) line += "2&";
+                if ((j + n) % 3 == 0) line += '-';
+                line += std::string(static_cast<size_t>(width), static_cast<char>('1' + (j + n) % 9));
+            }
+            if (n == 7) line += "  1  2 3";
+            input += next_epoch(n % 10) + "\n\n" + line + "\n";
+        }
+        const Conversion whole = convert_in_pieces(input, 0, Feed::copied, DataLinePath::careful);
+        ASSERT_EQ(whole.status, VORLANX_FINISHED) << whole.message;
+        for (size_t piece : {size_t{0}, size_t{1}, size_t{61}, size_t{200}}) {
+            for (const auto& reader : READERS) {
+                SCOPED_TRACE(std::string("reader ") + reader.name + ", pieces of " + std::to_string(piece));
+                const Conversion got = convert_in_pieces(input, piece, Feed::copied, reader.path);
+                EXPECT_EQ(got.status, whole.status);
+                EXPECT_EQ(got.text, whole.text);
+            }
+        }
+    }
+}
+
 }  // namespace
