@@ -327,44 +327,57 @@ inline void rebuild_flags(char* flags, const char* prev_flags, const char* flag_
     }
 }
 
+// One observation line of `fields` fields, those of the row from `first` on,
+// at `out`, as put_observation_lines describes; returns the position after
+// its newline. FIELDS, when not 0, is `fields` known when compiling.
+template <int FIELDS, typename PutField>
+[[gnu::always_inline]] inline char* put_observation_line(char* out, const DataArc* row, char* flags,
+                                                         const int64_t* obs, int first, int fields,
+                                                         PutField put_field, bool& out_of_range) {
+    const int end = first + (FIELDS > 0 ? FIELDS : fields);
+    char* const line = out;
+    int last = -1;  // the last field that is not blank
+#pragma GCC unroll 5
+    for (int j = first; j < end; ++j) {
+        char* flag_pair = flags + 2 * j;
+        if (row[j].arc_order < 0) {
+            flag_pair[0] = ' ';
+            flag_pair[1] = ' ';
+            std::memcpy(out, "                ", 16);
+            out += 16;
+        } else {
+            out = put_field(out, obs[j], flag_pair, out_of_range);
+            last = j;
+        }
+    }
+    if (last >= 0) {
+        const char* flag_pair = flags + 2 * last;
+        out = line + 16 * (last + 1 - first) - (flag_pair[1] != ' ' ? 0 : flag_pair[0] != ' ' ? 1 : 2);
+    } else {
+        out = line;
+    }
+    *out++ = '\n';
+    return out;
+}
+
 // The observation lines of one satellite at `out`, five fields to a line,
 // each field written by `put_field(out, observation, flag_pair,
-// out_of_range)`; returns
-// the position after them. A blank observation is 16 blanks and its flags
-// in the row become blanks. A line ends with its last field that is not
-// blank, without the blanks its flags may end in (its value ends in a digit).
-// TYPES, when not 0, is the count of types known when compiling, and the
-// loops are then unrolled: `types` is not read.
+// out_of_range)`; returns the position after them. A blank observation is
+// 16 blanks and its flags in the row become blanks. A line ends with its
+// last field that is not blank, without the blanks its flags may end in
+// (its value ends in a digit). TYPES, when not 0, is the count of types
+// known when compiling, and the loops are then unrolled: `types` is not
+// read. With any count, the full lines of five fields still have a loop of
+// known length; only the last, shorter line has not.
 template <int TYPES = 0, typename PutField>
 inline char* put_observation_lines(char* out, const DataArc* row, char* flags, const int64_t* obs, int types,
                                    PutField put_field, bool& out_of_range) {
     const int count = TYPES > 0 ? TYPES : types;
+    int first = 0;
 #pragma GCC unroll 4
-    for (int first = 0; first < count; first += 5) {
-        const int end = first + 5 < count ? first + 5 : count;
-        char* line = out;
-        int last = -1;  // the last field that is not blank
-#pragma GCC unroll 5
-        for (int j = first; j < end; ++j) {
-            char* flag_pair = flags + 2 * j;
-            if (row[j].arc_order < 0) {
-                flag_pair[0] = ' ';
-                flag_pair[1] = ' ';
-                std::memcpy(out, "                ", 16);
-                out += 16;
-            } else {
-                out = put_field(out, obs[j], flag_pair, out_of_range);
-                last = j;
-            }
-        }
-        if (last >= 0) {
-            const char* flag_pair = flags + 2 * last;
-            out = line + 16 * (last + 1 - first) - (flag_pair[1] != ' ' ? 0 : flag_pair[0] != ' ' ? 1 : 2);
-        } else {
-            out = line;
-        }
-        *out++ = '\n';
-    }
+    for (; first + 5 <= count; first += 5)
+        out = put_observation_line<5>(out, row, flags, obs, first, 5, put_field, out_of_range);
+    if (first < count) out = put_observation_line<0>(out, row, flags, obs, first, count - first, put_field, out_of_range);
     return out;
 }
 
