@@ -10,6 +10,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 /*! observation_range_error() : an observation beyond the 14 columns of its
@@ -202,6 +203,34 @@ inline char* format_observation(char* p, int64_t value, const char* flags, bool&
     return p + 16;
 }
 
+// A DataArc's order and arc order, both 3, as one word (the same in either
+// byte order).
+static_assert(offsetof(DataArc, arc_order) == offsetof(DataArc, order) + 2, "the orders stand side by side");
+constexpr uint32_t STEADY_THIRD_ORDER = 0x00030003;
+
+// The orders of the previous epoch's entry `p` as one word: both 3
+// (STEADY_THIRD_ORDER) is the steady state of the usual arc.
+inline uint32_t orders_of(const DataArc& p) {
+    uint32_t orders;
+    std::memcpy(&orders, reinterpret_cast<const char*>(&p) + offsetof(DataArc, order), 4);
+    return orders;
+}
+
+// The steady state of the usual third-order arc, integrated as
+// continue_arc does, with one store of the orders instead of two. Returns
+// the observation.
+inline int64_t continue_steady_arc(DataArc& e, const DataArc& p, uint64_t level) {
+    const uint64_t level1 = level + static_cast<uint64_t>(p.value[1]);
+    const uint64_t level2 = level1 + static_cast<uint64_t>(p.value[2]);
+    const uint64_t level3 = level2 + static_cast<uint64_t>(p.value[3]);
+    e.value[0] = static_cast<int64_t>(level);
+    e.value[1] = static_cast<int64_t>(level1);
+    e.value[2] = static_cast<int64_t>(level2);
+    e.value[3] = static_cast<int64_t>(level3);
+    std::memcpy(reinterpret_cast<char*>(&e) + offsetof(DataArc, order), &STEADY_THIRD_ORDER, 4);
+    return static_cast<int64_t>(level3);
+}
+
 // Stores the field's difference `level` (the value of the text, as an
 // unsigned 64-bit number) in `e` and rebuilds its arc from the previous
 // epoch's levels `prev_levels` (nullptr: the field starts an arc, which is
@@ -273,7 +302,7 @@ inline const char* parse_line_fast(const char* s, DataArc* row, const DataArc* p
             if (prev_row[j].arc_order < 0) return nullptr;
             order = prev_row[j].order;
             arc_order = prev_row[j].arc_order;
-            prev_levels = prev_row[j].value;
+            prev_levels = orders_of(prev_row[j]) == STEADY_THIRD_ORDER ? nullptr : prev_row[j].value;
         }
 
         const bool negative = *s == '-';
@@ -297,7 +326,12 @@ inline const char* parse_line_fast(const char* s, DataArc* row, const DataArc* p
         else if (*s != '\0')
             return nullptr;
 
-        obs[j] = continue_arc(e, prev_levels, order, arc_order, negative ? 0 - value : value);
+        const uint64_t level = negative ? 0 - value : value;
+        // A continuing field has prev_levels unless its arc is steady.
+        if (prev_levels == nullptr && order >= 0)
+            obs[j] = continue_steady_arc(e, prev_row[j], level);
+        else
+            obs[j] = continue_arc(e, prev_levels, order, arc_order, level);
     }
     return s;
 }

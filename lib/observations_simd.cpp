@@ -135,10 +135,6 @@ inline LineFields line_fields(const LineMasks& masks, unsigned length) {
     return {masks.blanks | ~uint64_t{0} << length, others == 0};
 }
 
-// A DataArc's order and arc order, both 3, as one word (the same in either
-// byte order).
-static_assert(offsetof(DataArc, arc_order) == offsetof(DataArc, order) + 2, "the orders stand side by side");
-constexpr uint32_t STEADY_THIRD_ORDER = 0x00030003;
 
 // The fields of a line of fewer than 64 characters, found from `ends`: bit
 // i set where character i is a blank or lies at or past the line's end.
@@ -227,22 +223,12 @@ inline const char* parse_line_masked(const char* line, unsigned length, const ui
                                           : eight_digits_value(word << (64 - 8 * count));
         const uint64_t level = negative ? 0 - value : value;
         // The previous epoch's order and arc order side by side, read as one
-        // word: both 3 is the steady state of the usual arc, integrated here
-        // as continue_arc does, with one test and one store of the orders
-        // instead of two each (about 5 % of the run's time).
+        // word: both 3 is the steady state of the usual arc, integrated with
+        // one test and one store of the orders instead of two each (about
+        // 5 % of the run's time).
         const DataArc& p = prev_row[j];
-        uint32_t orders;
-        std::memcpy(&orders, reinterpret_cast<const char*>(&p) + offsetof(DataArc, order), 4);
-        if (new_arc < 0 && orders == STEADY_THIRD_ORDER) {
-            const uint64_t level1 = level + static_cast<uint64_t>(p.value[1]);
-            const uint64_t level2 = level1 + static_cast<uint64_t>(p.value[2]);
-            const uint64_t level3 = level2 + static_cast<uint64_t>(p.value[3]);
-            e.value[0] = static_cast<int64_t>(level);
-            e.value[1] = static_cast<int64_t>(level1);
-            e.value[2] = static_cast<int64_t>(level2);
-            e.value[3] = static_cast<int64_t>(level3);
-            std::memcpy(reinterpret_cast<char*>(&e) + offsetof(DataArc, order), &STEADY_THIRD_ORDER, 4);
-            obs[j] = static_cast<int64_t>(level3);
+        if (new_arc < 0 && orders_of(p) == STEADY_THIRD_ORDER) {
+            obs[j] = continue_steady_arc(e, p, level);
         } else if (new_arc >= 0) {
             obs[j] = continue_arc(e, nullptr, -1, new_arc, level);
         } else {
