@@ -411,7 +411,8 @@ inline char* put_observation_lines(char* out, const DataArc* row, char* flags, c
 #pragma GCC unroll 4
     for (; first + 5 <= count; first += 5)
         out = put_observation_line<5>(out, row, flags, obs, first, 5, put_field, out_of_range);
-    if (first < count) out = put_observation_line<0>(out, row, flags, obs, first, count - first, put_field, out_of_range);
+    if (first < count)
+        out = put_observation_line<0>(out, row, flags, obs, first, count - first, put_field, out_of_range);
     return out;
 }
 

@@ -378,9 +378,11 @@ template <int TYPES>
         *length = line_length;
         if (line_length + TYPES <= 64) {
             const LineFields fields = line_fields(masks, line_length);
-            flag_text = fields.plain
-                            ? parse_line_masked<TYPES, true>(p, line_length, &fields.ends, 1, row, prev_row, types, obs)
-                            : parse_line_masked<TYPES, false>(p, line_length, &fields.ends, 1, row, prev_row, types, obs);
+            const uint64_t* ends = &fields.ends;
+            if (fields.plain)
+                flag_text = parse_line_masked<TYPES, true>(p, line_length, ends, 1, row, prev_row, types, obs);
+            else
+                flag_text = parse_line_masked<TYPES, false>(p, line_length, ends, 1, row, prev_row, types, obs);
         }
     } else if (masks.newlines != 0) {
         // Any count: a line of one look, then as many looks as the line takes.
