@@ -159,8 +159,10 @@ VORLANX_API void* vorlanx_input_space(vorlanx_decoder* decoder, size_t* size);
  * input may end and as error 8 inside a record. `reason` (may be NULL, then
  * empty; copied, up to 255 characters) is the system's text for the
  * failure. Further input is a usage error. Returns VORLANX_NEEDS_INPUT,
- * VORLANX_FAILED for a decoder that has failed, or VORLANX_USAGE_ERROR (NULL,
- * or after VORLANX_END). */
+ * VORLANX_FAILED for a decoder that has failed once its text is out (while
+ * text before the error still waits, the call is taken as any other and
+ * that text and the error come from the next vorlanx_decode_stream), or
+ * VORLANX_USAGE_ERROR (NULL, or after VORLANX_END). */
 VORLANX_API vorlanx_status vorlanx_input_failed(vorlanx_decoder* decoder, const char* reason);
 
 /* vorlanx_error_code(): the program's error number of a failed decoder

@@ -162,7 +162,11 @@ void* vorlanx_input_space(vorlanx_decoder* decoder, size_t* size) {
 vorlanx_status vorlanx_input_failed(vorlanx_decoder* decoder, const char* reason) {
     if (decoder == nullptr) return VORLANX_USAGE_ERROR;
     Decoder& d = decoder->decoder;
-    if (d.stop == Stop::failed) return VORLANX_FAILED;
+    // A failed decoder answers with its error once its text is out, as
+    // vorlanx_decode_stream does. Before that the failed read is taken like
+    // any end (the error found first stays the error), so that a caller who
+    // reports it while text is waiting still goes on to take that text.
+    if (d.stop == Stop::failed && d.pending_pos == d.pending_len) return VORLANX_FAILED;
     if (d.caller_ended) return VORLANX_USAGE_ERROR;
     d.caller_ended = true;
     end_input(d, true, reason);

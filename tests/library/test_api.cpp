@@ -515,6 +515,28 @@ TEST(InputFailed, ReasonCopiedUpTo255Characters) {
     EXPECT_STREQ(vorlanx_error_message(d.get()), "ERROR : can't read the input : No such device\n");
 }
 
+// A failed read reported while the text before an error found earlier is
+// still waiting: the call is taken, and that text and the first error come
+// from the next calls, as without the failed read.
+TEST(InputFailed, ReportedWhileTheTextBeforeAnErrorWaits) {
+    const std::string input = golden_input("err14_65_types");
+    const Outcome whole = decode_whole(input);
+    ASSERT_EQ(whole.status, VORLANX_FAILED);
+    ASSERT_FALSE(whole.text.empty());
+    DecoderPtr d = make_decoder();
+    Driver run{d.get()};
+    run.room = 16;
+    ASSERT_EQ(run.call(input, VORLANX_MORE), VORLANX_OUTPUT_FULL);
+    while (vorlanx_error_code(d.get()) == 0 && run.status == VORLANX_OUTPUT_FULL) run.call("", VORLANX_MORE);
+    ASSERT_EQ(run.status, VORLANX_OUTPUT_FULL) << "the error was found with text still waiting";
+    EXPECT_EQ(vorlanx_input_failed(d.get(), "Input/output error"), VORLANX_NEEDS_INPUT);
+    EXPECT_EQ(run.feed(nullptr, 0, VORLANX_END), VORLANX_FAILED);
+    EXPECT_EQ(run.text, whole.text);
+    EXPECT_EQ(vorlanx_error_code(d.get()), whole.code);
+    EXPECT_EQ(vorlanx_error_message(d.get()), whole.message);
+    EXPECT_EQ(vorlanx_input_failed(d.get(), "again"), VORLANX_FAILED);
+}
+
 // ---------------------------------------------------------------------------
 // Input read straight into the decoder's block.
 
