@@ -44,6 +44,10 @@ void drain_pending(Decoder& d, vorlanx_out_buffer& out) {
     d.pending_pos += n;
 }
 
+// A failed decoder gives its error to every call once its text is out; until
+// then the text before the error is still to be taken.
+bool error_is_out(const Decoder& d) { return d.stop == Stop::failed && d.pending_pos == d.pending_len; }
+
 }  // namespace
 
 extern "C" {
@@ -98,8 +102,7 @@ vorlanx_status vorlanx_decode_stream(vorlanx_decoder* decoder, vorlanx_out_buffe
     std::memcpy(&end_value, &end, sizeof end_value);
     if (end_value != VORLANX_MORE && end_value != VORLANX_END) return VORLANX_USAGE_ERROR;
     Decoder& d = decoder->decoder;
-    // A failed decoder gives its error to every call, once its text is out.
-    if (d.stop == Stop::failed && d.pending_pos == d.pending_len) return VORLANX_FAILED;
+    if (error_is_out(d)) return VORLANX_FAILED;
     const bool has_input = in != nullptr && in->pos < in->size;
     if (d.caller_ended && has_input) return VORLANX_USAGE_ERROR;
 
@@ -162,11 +165,10 @@ void* vorlanx_input_space(vorlanx_decoder* decoder, size_t* size) {
 vorlanx_status vorlanx_input_failed(vorlanx_decoder* decoder, const char* reason) {
     if (decoder == nullptr) return VORLANX_USAGE_ERROR;
     Decoder& d = decoder->decoder;
-    // A failed decoder answers with its error once its text is out, as
-    // vorlanx_decode_stream does. Before that the failed read is taken like
+    // Before a failed decoder's text is out, the failed read is taken like
     // any end (the error found first stays the error), so that a caller who
     // reports it while text is waiting still goes on to take that text.
-    if (d.stop == Stop::failed && d.pending_pos == d.pending_len) return VORLANX_FAILED;
+    if (error_is_out(d)) return VORLANX_FAILED;
     if (d.caller_ended) return VORLANX_USAGE_ERROR;
     d.caller_ended = true;
     end_input(d, true, reason);

@@ -27,11 +27,8 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorlanx-no-gtest.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 no_sources=$tmp/no-googletest
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# skip, fail and the count of failures.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 show() { sed 's/^/    /' "$1"; }
 
 # says LOG TEXT: the configure log LOG holds TEXT, its lines joined and its

@@ -35,15 +35,8 @@ if [ "${1:-}" = --flags ]; then
 fi
 input_dirs=("$@")
 
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# skip, fail and the count of failures.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 command -v "$cc" >/dev/null || skip "no C compiler $cc to build examples/decode_memory.c with"
 example=$source_dir/examples/decode_memory.c
 

@@ -33,11 +33,8 @@ if ! log=$("$cmake" --install "$build" --prefix "$prefix" 2>&1); then
     echo "$log"
     exit 1
 fi
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# skip, fail and the count of failures.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 # What a program using the library builds with, on every system.
 library_files=(include/vorlanx.h "$libdir/cmake/vorlanx/vorlanxConfig.cmake"

@@ -25,15 +25,8 @@ shift 7
 emulator=("$@")
 source_dir=$(dirname "$0")/../..
 
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# skip, fail and the count of failures.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # same_list WHAT EXPECTED ACTUAL: two lists of names, one a line.
 same_list() {
     if [ "$2" != "$3" ]; then

@@ -27,11 +27,8 @@ header=$2
 static=$3
 shared=${4:-}
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# skip, fail and the count of failures.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 for f in "$static" ${shared:+"$shared"}; do
     [ -f "$f" ] || { echo "FAIL: no library $f"; exit 1; }
 done
