@@ -87,7 +87,7 @@ class BuildExt(build_ext):
         if simd:
             macros.append(("VORLANX_SIMD_SSE41", "1"))
         # The vector reader takes the longest by far: it starts first.
-        jobs = [(SIMD_SOURCE, flags + ["-msse4.1", "-mpopcnt"])] if simd else []
+        jobs = [(SIMD_SOURCE, flags + ["-msse4.1"])] if simd else []
         jobs += [(source, flags) for source in LIBRARY_SOURCES]
         include_dirs = ["include", "lib"]
         self.mkpath(self.build_temp)

@@ -158,7 +158,7 @@ namespace {
 bool simd_supported() {
 #if VORLANX_SIMD_SSE41
     __builtin_cpu_init();
-    return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt");
+    return __builtin_cpu_supports("sse4.1");
 #else
     return false;
 #endif

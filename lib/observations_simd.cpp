@@ -1,12 +1,10 @@
 // observations_simd.cpp - data lines found and observation fields laid out
-// with the SSE4.1 vector instructions of x86-64 processors (and their
-// POPCNT, which every processor since SSE4.2 has).
+// with the SSE4.1 vector instructions of x86-64 processors.
 //
 // Nothing here is needed to understand the conversion: observations.cpp
 // decodes every line without it, and calls decode_lines_simd only when the
-// build has this file (x86-64) and the processor has SSE4.1 and POPCNT,
-// checked once at run time. The file alone is compiled with -msse4.1
-// -mpopcnt. What it does with
+// build has this file (x86-64) and the processor has SSE4.1, checked once at
+// run time. The file alone is compiled with -msse4.1. What it does with
 // vectors is finding the line and its fields, and laying out each
 // 16-character field; the digit arithmetic, the integration of the arcs and
 // the parser of the lines it does not read itself are the portable code of
@@ -45,12 +43,7 @@
 // minus signs, show whether the line holds nothing but digits, blanks and
 // minus signs just after a blank or at the start: the usual line of a
 // continuing satellite. Then no field starts a new arc and every field is a
-// sign and digits, and its fields are read without looking for either. Such
-// a line is also decoded and laid out in one pass (plain_line): the count of
-// its blanks tells whether a flag text follows its last field, and where,
-// so its flags are known before its first field, and each field goes from
-// its digits to its 16 columns at once. Other lines are parsed first and
-// laid out after.
+// sign and digits, and its fields are read without looking for either.
 //
 // Most files have 1 to 12 types; each of these counts has a decoder of its
 // own, compiled with the count known, so that the loops over the fields of
@@ -314,16 +307,18 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
 // it) and inside the longest line the types allow (`limit`: the line and
 // its newline within it). The masks carry from one look to the next: a
 // blank in the last column of one starts a field in the first column of
-// the next. Takes the line and fills `ends` (one mask per look, as
-// parse_line_masked reads them); returns its length, 0 when the line is not
-// taken (not all there, or longer). `plain` tells whether the line is plain.
-[[gnu::noinline]] unsigned take_long_line(Decoder& dec, char* p, size_t limit, LineMasks masks, uint64_t* ends,
-                                          unsigned* looks, bool* plain, unsigned* blank_count) {
-    unsigned blanks = 0;
+// the next. Takes the line, reads it with parse_line_looks and returns its
+// flag text (nullptr when that reader does not take it); the line's length
+// goes to `length`, 0 when the line is not taken (not all there, or
+// longer).
+[[gnu::noinline]] const char* take_long_line(Decoder& dec, char* p, size_t limit, LineMasks masks, DataArc* row,
+                                             const DataArc* prev_row, int types, int64_t* obs, unsigned* length) {
+    uint64_t ends[MAX_LOOKS];
     uint64_t others = 0;
     uint64_t field_start_carry = 1;  // the line's first character starts a field
     unsigned look = 0;
     unsigned line_length;
+    *length = 0;
     for (;;) {
         const uint64_t field_starts = masks.blanks << 1 | field_start_carry;
         field_start_carry = masks.blanks >> 63;
@@ -332,153 +327,21 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
             const uint64_t in_line = (uint64_t{1} << at) - 1;
             others |= in_line & ~(masks.digits | masks.blanks | (masks.minus & field_starts));
             ends[look] = masks.blanks | ~uint64_t{0} << at;
-            blanks += static_cast<unsigned>(__builtin_popcountll(masks.blanks & in_line));
             line_length = 64 * look + at;
             ++look;
             break;
         }
         others |= ~(masks.digits | masks.blanks | (masks.minus & field_starts));
         ends[look] = masks.blanks;
-        blanks += static_cast<unsigned>(__builtin_popcountll(masks.blanks));
         ++look;
-        if (look == MAX_LOOKS || 64 * size_t{look} >= limit) return 0;
+        if (look == MAX_LOOKS || 64 * size_t{look} >= limit) return nullptr;
         masks = line_masks(p + 64 * look);
     }
-    if (line_length >= limit) return 0;
+    if (line_length >= limit) return nullptr;
     take_line_at(dec, p, line_length);
-    *looks = look;
-    *plain = others == 0;
-    *blank_count = blanks;
-    return line_length;
-}
-
-// A plain line of a continuing satellite, decoded and laid out in one pass.
-// Its flag text, if any, starts after the blank that ends the last type's
-// field: with at least as many blanks as types (`blanks`) it is found first,
-// so that the flags are rebuilt before any field is laid out; with fewer,
-// the flags are the previous epoch's. Then each field is parsed, integrated
-// into its entry of the row and written with its flags at once, five to an
-// observation line, as put_observation_lines does, with nothing kept
-// between the two. The fields are found from `ends` as parse_line_masked
-// finds them. Returns the end of the observation lines, or nullptr for a
-// line it leaves to parse_line_fast and the careful reader (a value of more
-// than eight digits, a field of an arc that has ended, a flag text longer
-// than a row holds): they rewrite the row and the flags, and the lines are
-// written again.
-//
-// TYPES as in parse_line_masked: when not 0, the line is of one look whose
-// columns after its end can end every field it leaves out, and the loops
-// over its fields are unrolled.
-template <int TYPES>
-[[gnu::always_inline]] inline char* plain_line(char* out, const char* line, unsigned length, const uint64_t* ends,
-                                               unsigned looks, unsigned blanks, DataArc* row,
-                                               const DataArc* prev_row, char* flags, const char* prev_flags,
-                                               int types, bool& out_of_range) {
-    if constexpr (TYPES > 0) types = TYPES;
-    const unsigned count_of_types = static_cast<unsigned>(types);
-    unsigned flag_start = length;
-    if (count_of_types == 0) {
-        flag_start = 0;  // no fields: the line is all flag text
-    } else if (blanks >= count_of_types) {
-        // The types-th blank: the blanks of the line come before the columns
-        // past its end in the masks.
-        unsigned remaining = count_of_types;
-        for (unsigned look = 0;; ++look) {
-            uint64_t bits = ends[look];
-            const unsigned in_look = static_cast<unsigned>(__builtin_popcountll(bits));
-            if (in_look < remaining) {
-                remaining -= in_look;
-                continue;
-            }
-            while (--remaining != 0) bits &= bits - 1;
-            flag_start = 64 * look + static_cast<unsigned>(__builtin_ctzll(bits)) + 1;
-            break;
-        }
-    }
-    const size_t flag_length = length - flag_start;
-    if (flag_length > FLAG_SIZE - 1) return nullptr;
-    rebuild_flags(flags, prev_flags, line + flag_start, flag_length, 2 * count_of_types);
-    unsigned start = 0;
-    unsigned base = 0;  // the column of the look's first character
-    unsigned look = 0;
-    uint64_t end_bits = ends[0];
-    // Field `j` of the group at `e`, `p`, `flag_pair` and `field_out`.
-    auto put = [&](DataArc& e, const DataArc& p, char* flag_pair, char* field_out) __attribute__((always_inline)) {
-        if constexpr (TYPES == 0) {
-            while (end_bits == 0) {
-                ++look;
-                base += 64;
-                end_bits = look < looks ? ends[look] : ~uint64_t{0};
-            }
-        }
-        const unsigned end = base + static_cast<unsigned>(__builtin_ctzll(end_bits));
-        end_bits &= end_bits - 1;
-        const unsigned field_start = start;
-        start = end + 1;
-        if (end == field_start) {
-            static_assert(offsetof(DataArc, arc_order) == offsetof(DataArc, order) + 2);
-            std::memset(reinterpret_cast<char*>(&e) + offsetof(DataArc, order), 0xFF, 4);
-            flag_pair[0] = ' ';
-            flag_pair[1] = ' ';
-            std::memcpy(field_out, "                ", 16);
-            return 0;  // blank
-        }
-        const char* s = line + field_start;
-        const bool negative = *s == '-';
-        s += negative ? 1 : 0;
-        const unsigned count = static_cast<unsigned>(line + end - s);
-        if (count - 1 > 7) return -1;  // no digits, or more than eight
-        const uint64_t word = load_text64(s);
-        const uint64_t value = count <= 4 ? four_digits_value(static_cast<uint32_t>(word) << (32 - 8 * count))
-                                          : eight_digits_value(word << (64 - 8 * count));
-        const uint64_t level = negative ? 0 - value : value;
-        int64_t observation;
-        if (orders_of(p) == STEADY_THIRD_ORDER) {
-            observation = continue_steady_arc(e, p, level);
-        } else {
-            if (p.arc_order < 0) return -1;
-            observation = continue_arc(e, p.value, p.order, p.arc_order, level);
-        }
-        put_field(field_out, observation, flag_pair, out_of_range);
-        return 1;  // filled
-    };
-#pragma GCC unroll 13
-    for (int first = 0; first < types; first += 5) {
-        DataArc* const group = row + first;
-        const DataArc* const prev_group = prev_row + first;
-        char* const group_flags = flags + 2 * first;
-        const int fields = types - first < 5 ? types - first : 5;
-        int last = -1;  // the last field of the line that is not blank
-        if (TYPES > 0 || fields == 5) {
-            // A known count, or a full line of five.
-#pragma GCC unroll 5
-            for (int k = 0; k < (TYPES > 0 ? fields : 5); ++k) {
-                const int got = put(group[k], prev_group[k], group_flags + 2 * k, out + 16 * k);
-                if (got < 0) return nullptr;
-                if (got > 0) last = k;
-            }
-        } else {
-            for (int k = 0; k < fields; ++k) {
-                const int got = put(group[k], prev_group[k], group_flags + 2 * k, out + 16 * k);
-                if (got < 0) return nullptr;
-                if (got > 0) last = k;
-            }
-        }
-        if (last >= 0) {
-            const char* flag_pair = group_flags + 2 * last;
-            out += 16 * (last + 1) - (flag_pair[1] != ' ' ? 0 : flag_pair[0] != ' ' ? 1 : 2);
-        }
-        *out++ = '\n';
-    }
-    return out;
-}
-
-// The reader of plain lines of every count without a decoder of its own.
-[[gnu::noinline]] char* put_plain_line(char* out, const char* line, unsigned length, const uint64_t* ends,
-                                       unsigned looks, unsigned blanks, DataArc* row, const DataArc* prev_row,
-                                       char* flags, const char* prev_flags, int types, bool& out_of_range) {
-    return plain_line<0>(out, line, length, ends, looks, blanks, row, prev_row, flags, prev_flags, types,
-                         out_of_range);
+    *length = line_length;
+    return others == 0 ? parse_line_looks<true>(p, line_length, ends, look, row, prev_row, types, obs)
+                       : parse_line_looks<false>(p, line_length, ends, look, row, prev_row, types, obs);
 }
 
 // What became of a data line: not taken (nothing read, the caller reads
@@ -516,54 +379,25 @@ template <int TYPES>
         if (line_length + TYPES <= 64) {
             const LineFields fields = line_fields(masks, line_length);
             const uint64_t* ends = &fields.ends;
-            if (fields.plain) {
-                if (prev_row == nullptr) return SimdLine::taken;  // a new satellite: the careful reader
-                const uint64_t in_line = (uint64_t{1} << line_length) - 1;
-                const unsigned blanks = static_cast<unsigned>(__builtin_popcountll(masks.blanks & in_line));
-                char* const end = plain_line<TYPES>(dec.out_ptr, p, line_length, ends, 1, blanks, row, prev_row,
-                                                    flags, prev_flag_row, types, out_of_range);
-                if (end != nullptr) {
-                    dec.out_ptr = end;
-                    return SimdLine::done;
-                }
-            } else {
+            if (fields.plain)
+                flag_text = parse_line_masked<TYPES, true>(p, line_length, ends, 1, row, prev_row, types, obs);
+            else
                 flag_text = parse_line_masked<TYPES, false>(p, line_length, ends, 1, row, prev_row, types, obs);
-            }
         }
-    } else {
-        // Any count: a line of one look, or as many looks as the line takes.
-        uint64_t long_ends[MAX_LOOKS];
-        const uint64_t* ends;
-        unsigned looks;
-        bool plain;
-        unsigned blanks;  // in the line
-        LineFields fields;
-        if (masks.newlines != 0) {
-            line_length = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
-            if (line_length >= avail) return SimdLine::not_taken;
-            take_line_at(dec, p, line_length);
-            fields = line_fields(masks, line_length);
-            ends = &fields.ends;
-            looks = 1;
-            plain = fields.plain;
-            blanks = static_cast<unsigned>(__builtin_popcountll(masks.blanks & ((uint64_t{1} << line_length) - 1)));
-        } else {
-            const size_t limit = avail < max_length + 1 ? avail : max_length + 1;
-            line_length = take_long_line(dec, p, limit, masks, long_ends, &looks, &plain, &blanks);
-            if (line_length == 0) return SimdLine::not_taken;
-            ends = long_ends;
-        }
+    } else if (masks.newlines != 0) {
+        // Any count: a line of one look, then as many looks as the line takes.
+        line_length = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
+        if (line_length >= avail) return SimdLine::not_taken;
+        take_line_at(dec, p, line_length);
         *length = line_length;
-        if (plain && prev_row != nullptr) {
-            char* const end = put_plain_line(dec.out_ptr, p, line_length, ends, looks, blanks, row, prev_row, flags,
-                                             prev_flag_row, types, out_of_range);
-            if (end != nullptr) {
-                dec.out_ptr = end;
-                return SimdLine::done;
-            }
-        }
-        flag_text = plain ? parse_line_looks<true>(p, line_length, ends, looks, row, prev_row, types, obs)
-                          : parse_line_looks<false>(p, line_length, ends, looks, row, prev_row, types, obs);
+        const LineFields fields = line_fields(masks, line_length);
+        flag_text = fields.plain ? parse_line_looks<true>(p, line_length, &fields.ends, 1, row, prev_row, types, obs)
+                                 : parse_line_looks<false>(p, line_length, &fields.ends, 1, row, prev_row, types, obs);
+    } else {
+        const size_t limit = avail < max_length + 1 ? avail : max_length + 1;
+        flag_text = take_long_line(dec, p, limit, masks, row, prev_row, types, obs, &line_length);
+        if (line_length == 0) return SimdLine::not_taken;
+        *length = line_length;
     }
     if (flag_text == nullptr) flag_text = parse_line_fast(p, row, prev_row, types, obs);
     if (flag_text == nullptr) return SimdLine::taken;
