@@ -46,9 +46,10 @@
 // sign and digits, and its fields are read without looking for either.
 //
 // Most files have 1 to 12 types; each of these counts has a decoder of its
-// own, compiled with the count known, so that the loops over the fields of
-// a line of one look are unrolled. Longer lines, and every line of more
-// types, are read by one loop over the looks that serves every count.
+// own, compiled with the count known, so that the loops over the plain
+// lines of one look are unrolled. Longer lines, lines that are not plain (a
+// new arc: a few in a file) and every line of more types are read by one
+// loop over the looks that serves every count.
 //
 // Laying out a field. The thirteen digits of the magnitude come from the
 // four-digit table as in format_observation; one shuffle (pshufb) puts them
@@ -381,8 +382,8 @@ template <int TYPES>
             const uint64_t* ends = &fields.ends;
             if (fields.plain)
                 flag_text = parse_line_masked<TYPES, true>(p, line_length, ends, 1, row, prev_row, types, obs);
-            else
-                flag_text = parse_line_masked<TYPES, false>(p, line_length, ends, 1, row, prev_row, types, obs);
+            else  // a new arc, a rare line: the copy for every count reads it
+                flag_text = parse_line_looks<false>(p, line_length, ends, 1, row, prev_row, types, obs);
         }
     } else if (masks.newlines != 0) {
         // Any count: a line of one look, then as many looks as the line takes.
