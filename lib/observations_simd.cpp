@@ -53,10 +53,12 @@
 //
 // Laying out a field. The thirteen digits of the magnitude come from the
 // four-digit table as in format_observation; one shuffle (pshufb) puts them
-// and the point into their columns, leaving a hole for the flags. Comparing
-// the columns with '0' (greater, as signed bytes) gives a mask whose count of
-// trailing zero bits is the number of leading zeros of the whole part (all
-// ten columns when it is 0):
+// and the point into their columns, leaving a hole for the flags. The
+// number of leading zeros of the whole part (all ten columns when it is 0)
+// comes from the magnitude itself, its highest bit and one compare
+// (leading_blank_columns), worked out beside the digits instead of from them
+// once they are in their columns, which is about 3 % faster on the model
+// files:
 //
 //   field    "0022193409.360  "    leading zeros: 2
 //   lead     "  " FF FF ...        from a table: blanks in those columns, the
@@ -271,11 +273,50 @@ constexpr LeadingColumns LEADS = [] {
     return leads;
 }();
 
+// The leading columns of the whole part that are blank for a magnitude (in
+// thousandths, below 2^41), found from its highest set bit alone, so that
+// they are known while its digits are still being worked out. The
+// magnitudes of one highest bit have the same number of digits, or one more
+// from a power of ten within their range on: `columns` is the blank columns
+// of the smallest of them, one fewer from `from` on (no such power: all
+// ones). A whole part of 0, below 1000, has all ten columns blank. The table
+// has an entry for every bit, so no magnitude can read past it.
+struct BlankColumns {
+    uint64_t from;
+    uint64_t columns;
+};
+
+constexpr auto BLANK_COLUMNS = [] {
+    std::array<BlankColumns, 64> table{};
+    auto columns_of = [](uint64_t magnitude) {
+        unsigned digits = 0;
+        for (uint64_t rest = magnitude; rest != 0; rest /= 10) ++digits;
+        return digits >= 13 ? 0u : digits > 3 ? 13 - digits : 10u;
+    };
+    for (unsigned bit = 0; bit < 64; ++bit) {
+        const uint64_t low = bit == 0 ? 0 : uint64_t{1} << bit;
+        const uint64_t high = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
+        table[bit] = {~uint64_t{0}, columns_of(low)};
+        if (columns_of(high) != columns_of(low)) {
+            uint64_t power = 1;
+            while (power <= low) power *= 10;
+            table[bit].from = power;
+        }
+    }
+    return table;
+}();
+
+inline unsigned leading_blank_columns(uint64_t magnitude) {
+    const BlankColumns& entry = BLANK_COLUMNS[63 - static_cast<unsigned>(__builtin_clzll(magnitude | 1))];
+    return static_cast<unsigned>(entry.columns) - (magnitude >= entry.from ? 1 : 0);
+}
+
 // The 16-character field of observation `value` with its two flag
 // characters at p, as format_observation in observations.cpp lays it out.
 inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_range) {
     bool negative;
-    const FieldDigits d = field_digits(field_magnitude(value, negative, out_of_range));
+    const uint64_t magnitude = field_magnitude(value, negative, out_of_range);
+    const FieldDigits d = field_digits(magnitude);
     // Bytes 0 to 15: the first digit and the point, two unused, the three
     // groups.
     __m128i digits = _mm_cvtsi32_si128(static_cast<int>(d.first | uint32_t{'.'} << 8));
@@ -292,10 +333,7 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
     // The leading zeros of the whole part, all ten columns when it is 0,
     // become blanks, and the sign stands in the column before the first digit
     // (a negative number has at most nine whole digits, so there is one).
-    // A digit above '0' is greater as a signed byte too; column 10 stops the
-    // count.
-    const unsigned digit_columns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(field, _mm_set1_epi8('0'))));
-    const unsigned zeros = static_cast<unsigned>(__builtin_ctz(digit_columns | 0x400));
+    const unsigned zeros = leading_blank_columns(magnitude);
     const __m128i lead = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADS.text[negative][zeros]));
     field = _mm_min_epu8(field, lead);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), field);

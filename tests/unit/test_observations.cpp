@@ -816,4 +816,44 @@ TEST(FastReaderLines, LinesOfSeveralLooksAsTheCarefulReaderReadsThem) {
     }
 }
 
+// Every reader lays out the values at each edge of their count of digits and
+// of their highest bit (each power of ten and of two, and one less), of
+// either sign, as the careful reader does. After a first epoch that starts
+// their arcs, differences of 0 keep them, in lines that the fast readers
+// take.
+TEST(FastReaderLines, ValuesAtEveryEdgeOfTheirDigitsAsTheCarefulReaderLaysThemOut) {
+    std::vector<int64_t> magnitudes = {2147483647999};
+    for (int64_t power = 1; power <= 1000000000000; power *= 10) magnitudes.insert(magnitudes.end(), {power - 1, power});
+    for (int bit = 0; bit <= 41; ++bit) magnitudes.insert(magnitudes.end(), {(int64_t{1} << bit) - 1, int64_t{1} << bit});
+    std::vector<int64_t> values;
+    for (const int64_t magnitude : magnitudes) {
+        if (magnitude <= 2147483647999) values.push_back(magnitude);
+        if (magnitude > 0 && magnitude <= 999999999999) values.push_back(-magnitude);
+    }
+    constexpr size_t TYPES = 12;
+    for (size_t first = 0; first < values.size(); first += TYPES) {
+        std::string starts;
+        std::string zeros;
+        for (size_t j = first; j < first + TYPES; ++j) {
+            if (j > first) {
+                starts += ' ';
+                zeros += ' ';
+            }
+            starts += "3&" + std::to_string(values[j < values.size() ? j : 0]);
+            zeros += '0';
+        }
+        std::string input = crxw::compact_header(TYPES) + EPOCH_1SAT + "\n\n" + starts + "\n";
+        for (int n = 1; n <= 4; ++n) input += next_epoch(n) + "\n\n" + zeros + "\n";
+        SCOPED_TRACE("values from " + std::to_string(values[first]));
+        const Conversion whole = convert_in_pieces(input, 0, Feed::copied, DataLinePath::careful);
+        ASSERT_EQ(whole.status, VORLANX_FINISHED) << whole.message;
+        for (const auto& reader : READERS) {
+            SCOPED_TRACE(std::string("reader ") + reader.name);
+            const Conversion got = convert_in_pieces(input, 0, Feed::copied, reader.path);
+            EXPECT_EQ(got.status, whole.status);
+            EXPECT_EQ(got.text, whole.text);
+        }
+    }
+}
+
 }  // namespace
