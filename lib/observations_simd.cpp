@@ -139,21 +139,6 @@ inline LineFields line_fields(const LineMasks& masks, unsigned length) {
 }
 
 
-// The fields of a line of fewer than 64 characters, found from `ends`: bit
-// i set where character i is a blank or lies at or past the line's end.
-// Every field ends at the next such character, so field j ends at the j-th
-// set bit and the next one starts after it; a field that ends where it
-// starts is blank. Finding a field needs no look at the one before it, so
-// the fields of a line are worked on side by side. Up to eight digits are
-// read; anything else (nullptr) goes to parse_line_fast, which reads longer
-// values, and from there to the careful reader. TYPES as in
-// put_observation_lines.
-//
-// PLAIN: the caller has found from the line's masks that it holds nothing
-// but digits, blanks and minus signs that start a field. Then no field
-// starts a new arc and what follows a field's sign is its digits, so neither
-// is looked for. Otherwise each field is checked: a new arc's order, and
-// digits up to its end.
 // The looks of 64 characters that a data line of any length takes: up to
 // the longest line of MAX_TYPE types.
 constexpr unsigned MAX_LOOKS = (DATA_LINE_SIZE + 63) / 64;
@@ -170,7 +155,8 @@ constexpr unsigned MAX_LOOKS = (DATA_LINE_SIZE + 63) / 64;
 //
 // TYPES, when not 0, is the count of types known when compiling, for a line
 // of one look whose columns after its end can end every field it leaves
-// out; the loop is then unrolled. 0 is any count and any number of looks.
+// out; the loop is then unrolled (the decoders of their own use it for
+// plain lines only). 0 is any count and any number of looks.
 //
 // PLAIN: the caller has found from the line's masks that it holds nothing
 // but digits, blanks and minus signs that start a field. Then no field
