@@ -117,7 +117,7 @@ constexpr auto FOUR_DIGITS = [] {
 // The four digits of value < 10^4 as a text word.
 inline uint64_t four_digits(uint32_t value) {
     uint32_t word;
-    std::memcpy(&word, FOUR_DIGITS.data() + 4 * value, 4);
+    std::memcpy(&word, FOUR_DIGITS.data() + 4 * size_t{value}, 4);
     return text_order(word);
 }
 
