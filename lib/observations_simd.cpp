@@ -236,44 +236,41 @@ template <bool PLAIN>
     return parse_line_masked<0, PLAIN>(line, length, ends, looks, row, prev_row, types, obs);
 }
 
-// For each sign and count of leading zero columns (0 to 10): what those
-// columns become, blanks with or without a minus sign in the last of them,
-// and 0xFF in the other columns. The smaller of it and the field's byte is
-// then the blank or the sign in a leading column ('0' is above both) and the
-// field's own byte everywhere else.
+// The two tables of the leading columns, in one object so that one address
+// serves both.
+//
+// `leads`: for each sign and count of leading zero columns (0 to 10), what
+// those columns become, blanks with or without a minus sign in the last of
+// them, and 0xFF in the other columns. The smaller of it and the field's
+// byte is then the blank or the sign in a leading column ('0' is above
+// both) and the field's own byte everywhere else.
+//
+// `blank_from` and `blank_columns`: the leading columns of the whole part
+// that are blank for a magnitude (in thousandths, below 2^41), found from
+// its highest set bit alone, so that they are known while its digits are
+// still being worked out. The magnitudes of one highest bit have the same
+// number of digits, or one more from a power of ten within their range on:
+// `blank_columns` is the blank columns of the smallest of them, one fewer
+// from `blank_from` on (no such power: all ones). A whole part of 0, below
+// 1000, has all ten columns blank. There is an entry for every bit, so no
+// magnitude can read past them.
 struct LeadingColumns {
-    alignas(16) unsigned char text[2][11][16];
+    uint64_t blank_from[64];
+    uint64_t blank_columns[64];
+    alignas(16) unsigned char leads[2][11][16];
 };
 
-constexpr LeadingColumns LEADS = [] {
-    LeadingColumns leads{};
+constexpr LeadingColumns LEADING = [] {
+    LeadingColumns tables{};
     for (int negative = 0; negative < 2; ++negative) {
         for (int zeros = 0; zeros <= 10; ++zeros) {
             for (int column = 0; column < 16; ++column) {
                 unsigned char c = 0xFF;
                 if (column < zeros) c = negative == 1 && column == zeros - 1 ? '-' : ' ';
-                leads.text[negative][zeros][column] = c;
+                tables.leads[negative][zeros][column] = c;
             }
         }
     }
-    return leads;
-}();
-
-// The leading columns of the whole part that are blank for a magnitude (in
-// thousandths, below 2^41), found from its highest set bit alone, so that
-// they are known while its digits are still being worked out. The
-// magnitudes of one highest bit have the same number of digits, or one more
-// from a power of ten within their range on: `columns` is the blank columns
-// of the smallest of them, one fewer from `from` on (no such power: all
-// ones). A whole part of 0, below 1000, has all ten columns blank. The table
-// has an entry for every bit, so no magnitude can read past it.
-struct BlankColumns {
-    uint64_t from;
-    uint64_t columns;
-};
-
-constexpr auto BLANK_COLUMNS = [] {
-    std::array<BlankColumns, 64> table{};
     auto columns_of = [](uint64_t magnitude) {
         unsigned digits = 0;
         for (uint64_t rest = magnitude; rest != 0; rest /= 10) ++digits;
@@ -282,19 +279,20 @@ constexpr auto BLANK_COLUMNS = [] {
     for (unsigned bit = 0; bit < 64; ++bit) {
         const uint64_t low = bit == 0 ? 0 : uint64_t{1} << bit;
         const uint64_t high = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
-        table[bit] = {~uint64_t{0}, columns_of(low)};
+        tables.blank_from[bit] = ~uint64_t{0};
+        tables.blank_columns[bit] = columns_of(low);
         if (columns_of(high) != columns_of(low)) {
             uint64_t power = 1;
             while (power <= low) power *= 10;
-            table[bit].from = power;
+            tables.blank_from[bit] = power;
         }
     }
-    return table;
+    return tables;
 }();
 
 inline unsigned leading_blank_columns(uint64_t magnitude) {
-    const BlankColumns& entry = BLANK_COLUMNS[63 - static_cast<unsigned>(__builtin_clzll(magnitude | 1))];
-    return static_cast<unsigned>(entry.columns) - (magnitude >= entry.from ? 1 : 0);
+    const unsigned bit = 63 - static_cast<unsigned>(__builtin_clzll(magnitude | 1));
+    return static_cast<unsigned>(LEADING.blank_columns[bit]) - (magnitude >= LEADING.blank_from[bit] ? 1 : 0);
 }
 
 // The 16-character field of observation `value` with its two flag
@@ -320,7 +318,7 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
     // become blanks, and the sign stands in the column before the first digit
     // (a negative number has at most nine whole digits, so there is one).
     const unsigned zeros = leading_blank_columns(magnitude);
-    const __m128i lead = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADS.text[negative][zeros]));
+    const __m128i lead = _mm_load_si128(reinterpret_cast<const __m128i*>(LEADING.leads[negative][zeros]));
     field = _mm_min_epu8(field, lead);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), field);
     return p + 16;
