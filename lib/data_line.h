@@ -150,11 +150,18 @@ struct FieldDigits {
     uint64_t group1, group2, group3;
 };
 
+// x / 10000 for x below 10^8, as the high part of one multiplication by a
+// constant that fits the instruction itself (below 2^31): exact there, as
+// 10^8 * (1759218605 - 2^44 / 10^4) / 2^44 is far below 1 / 10^4.
+inline uint32_t ten_thousands(uint32_t x) { return static_cast<uint32_t>(uint64_t{x} * 1759218605 >> 44); }
+
 inline FieldDigits field_digits(uint64_t magnitude) {
     const uint32_t upper = static_cast<uint32_t>(magnitude / 100000000);
     const uint32_t lower = static_cast<uint32_t>(magnitude % 100000000);
-    return {'0' + upper / 10000, four_digits(upper % 10000), four_digits(lower / 10000),
-            four_digits(lower % 10000)};
+    const uint32_t upper_high = ten_thousands(upper);
+    const uint32_t lower_high = ten_thousands(lower);
+    return {'0' + upper_high, four_digits(upper - 10000 * upper_high), four_digits(lower_high),
+            four_digits(lower - 10000 * lower_high)};
 }
 
 // Writes the 14-character number of `magnitude` thousandths, with a minus
@@ -370,7 +377,6 @@ template <int FIELDS, typename PutField>
                                                          PutField put_field, bool& out_of_range) {
     const int end = first + (FIELDS > 0 ? FIELDS : fields);
     char* const line = out;
-    int last = -1;  // the last field that is not blank
 #pragma GCC unroll 5
     for (int j = first; j < end; ++j) {
         char* flag_pair = flags + 2 * j;
@@ -381,10 +387,13 @@ template <int FIELDS, typename PutField>
             out += 16;
         } else {
             out = put_field(out, obs[j], flag_pair, out_of_range);
-            last = j;
         }
     }
-    if (last >= 0) {
+    // The last field that is not blank, found once the line is laid out:
+    // mostly the last of all, at the first look.
+    int last = end - 1;
+    while (last >= first && row[last].arc_order < 0) --last;
+    if (last >= first) {
         const char* flag_pair = flags + 2 * last;
         out = line + 16 * (last + 1 - first) - (flag_pair[1] != ' ' ? 0 : flag_pair[0] != ' ' ? 1 : 2);
     } else {
