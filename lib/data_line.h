@@ -97,6 +97,17 @@ inline uint64_t four_digits_value(uint32_t word) {
     return ((word & 0x00FF00FFu) * 6553601) >> 16;
 }
 
+// The value of the first `count` (1 to 8) characters of the text word
+// `word`, all digits: shifted to the top of four or of eight characters, as
+// the two functions above read them. The shift, 32 - 8 * count or 64 - 8 *
+// count, is -8 * count within the bits that a shift of the width looks at,
+// which the instruction takes as it stands.
+inline uint64_t digits_value(uint64_t word, unsigned count) {
+    const unsigned shift = 0u - 8 * count;
+    return count <= 4 ? four_digits_value(static_cast<uint32_t>(word) << (shift & 31))
+                      : eight_digits_value(word << (shift & 63));
+}
+
 constexpr uint64_t POWERS_OF_TEN[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 
@@ -317,8 +328,7 @@ inline const char* parse_line_fast(const char* s, DataArc* row, const DataArc* p
         uint64_t word = load_text64(s);
         unsigned count = leading_digits(word);
         if (count == 0) return nullptr;
-        uint64_t value = count <= 4 ? four_digits_value(static_cast<uint32_t>(word) << (32 - 8 * count))
-                                    : eight_digits_value(word << (64 - 8 * count));
+        uint64_t value = digits_value(word, count);
         s += count;
         if (count == 8) {
             word = load_text64(s);
