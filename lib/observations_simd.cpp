@@ -220,7 +220,7 @@ inline const char* parse_line_masked(const char* line, unsigned length, const ui
         // one test and one store of the orders instead of two each (about
         // 5 % of the run's time).
         const DataArc& p = prev_row[j];
-        if (new_arc < 0 && orders_of(p) == STEADY_THIRD_ORDER) {
+        if (new_arc < 0 && orders_of(p) == STEADY_THIRD_ORDER) [[likely]] {
             obs[j] = continue_steady_arc(e, p, level);
         } else if (new_arc >= 0) {
             obs[j] = continue_arc(e, nullptr, -1, new_arc, level);
