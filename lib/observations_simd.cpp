@@ -441,6 +441,9 @@ template <int TYPES>
 template <int TYPES>
 int decode_lines_typed(Decoder& d, int first, const int16_t* slots, int types, size_t* length, bool* taken,
                        bool* out_of_range) {
+    // A known count as a constant: the rows' addresses, the flags' width and
+    // the lines' lengths are then worked out when compiling.
+    if constexpr (TYPES > 0) types = TYPES;
     // The tables and counts in locals: the character stores of the lines
     // may alias any field of the decoder, which would otherwise be read
     // again for every satellite.
