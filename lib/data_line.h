@@ -101,11 +101,13 @@ inline uint64_t four_digits_value(uint32_t word) {
 // `word`, all digits: shifted to the top of four or of eight characters, as
 // the two functions above read them. The shift, 32 - 8 * count or 64 - 8 *
 // count, is -8 * count within the bits that a shift of the width looks at,
-// which the instruction takes as it stands.
+// which the instruction takes as it stands. Four digits or fewer are the
+// usual case.
 inline uint64_t digits_value(uint64_t word, unsigned count) {
     const unsigned shift = 0u - 8 * count;
-    return count <= 4 ? four_digits_value(static_cast<uint32_t>(word) << (shift & 31))
-                      : eight_digits_value(word << (shift & 63));
+    if (count <= 4) [[likely]]
+        return four_digits_value(static_cast<uint32_t>(word) << (shift & 31));
+    return eight_digits_value(word << (shift & 63));
 }
 
 constexpr uint64_t POWERS_OF_TEN[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};

@@ -164,9 +164,14 @@ constexpr unsigned MAX_LOOKS = (DATA_LINE_SIZE + 63) / 64;
 // starts a new arc and what follows a field's sign is its digits, so neither
 // is looked for. Otherwise each field is checked: a new arc's order, and
 // digits up to its end.
+//
+// `minus`, for a plain line of one look with a known count, is the line's
+// mask of minus signs: a field's sign is then its bit, without reading the
+// character.
 template <int TYPES, bool PLAIN>
 inline const char* parse_line_masked(const char* line, unsigned length, const uint64_t* ends, unsigned looks,
-                                     DataArc* row, const DataArc* prev_row, int types, int64_t* obs) {
+                                     DataArc* row, const DataArc* prev_row, int types, int64_t* obs,
+                                     [[maybe_unused]] uint64_t minus = 0) {
     if (prev_row == nullptr) return nullptr;
     // Columns: with a known count as 64-bit numbers, which the addresses
     // take as they are (1.3 % fewer instructions with 9 types); the loop for
@@ -207,7 +212,11 @@ inline const char* parse_line_masked(const char* line, unsigned length, const ui
             new_arc = static_cast<int>(digit);
             s += 2;
         }
-        const bool negative = *s == '-';
+        bool negative;
+        if constexpr (PLAIN && TYPES > 0)
+            negative = (minus >> field_start & 1) != 0;
+        else
+            negative = *s == '-';
         s += negative ? 1 : 0;
         const Column count = static_cast<Column>(line + end - s);
         if (count - 1 > 7) return nullptr;  // no digits, or more than eight
@@ -407,7 +416,8 @@ template <int TYPES>
             const LineFields fields = line_fields(masks, line_length);
             const uint64_t* ends = &fields.ends;
             if (fields.plain)
-                flag_text = parse_line_masked<TYPES, true>(p, line_length, ends, 1, row, prev_row, types, obs);
+                flag_text =
+                    parse_line_masked<TYPES, true>(p, line_length, ends, 1, row, prev_row, types, obs, masks.minus);
             else  // a new arc, a rare line: the copy for every count reads it
                 flag_text = parse_line_looks<false>(p, line_length, ends, 1, row, prev_row, types, obs);
         }
