@@ -202,6 +202,17 @@ inline const char* parse_line_masked(const char* line, unsigned length, const ui
         if (end == field_start) {
             e.order = -1;
             e.arc_order = -1;
+            if constexpr (TYPES == 0) {
+                // A blank field at or past the line's end: so are all the
+                // fields after it, which need no walk.
+                if (field_start >= length) [[unlikely]] {
+                    for (int k = j + 1; k < count_of_types; ++k) {
+                        row[k].order = -1;
+                        row[k].arc_order = -1;
+                    }
+                    break;
+                }
+            }
             continue;
         }
         const char* s = line + field_start;
