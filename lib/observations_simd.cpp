@@ -47,9 +47,10 @@
 //
 // Most files have 1 to 12 types; each of these counts has a decoder of its
 // own, compiled with the count known, so that the loops over the plain
-// lines of one look are unrolled. Longer lines, lines that are not plain (a
-// new arc: a few in a file) and every line of more types are read by one
-// loop over the looks that serves every count.
+// lines of one look are unrolled. Every other count has one decoder: its
+// plain lines shorter than 63 characters are read by a loop over one look,
+// and longer lines and lines that are not plain (a new arc: a few in a
+// file), of any count, by one loop over as many looks as the line takes.
 //
 // Laying out a field. The thirteen digits of the magnitude come from the
 // four-digit table as in format_observation; one shuffle (pshufb) puts them
@@ -165,10 +166,18 @@ constexpr unsigned MAX_LOOKS = (DATA_LINE_SIZE + 63) / 64;
 // is looked for. Otherwise each field is checked: a new arc's order, and
 // digits up to its end.
 //
-// `minus`, for a plain line of one look with a known count, is the line's
-// mask of minus signs: a field's sign is then its bit, without reading the
-// character.
-template <int TYPES, bool PLAIN>
+// `minus`, for a plain line of one look with a known count or ONE_LOOK, is
+// the line's mask of minus signs: a field's sign is then its bit, without
+// reading the character.
+//
+// ONE_LOOK, with any count: a plain line of fewer than 63 characters, whose
+// one look holds every end the walk takes. A field that starts inside the
+// line ends at a blank there or at the line's end; the one after starts at
+// most one column past the end, which is still inside the look and set, and
+// a field that starts at or past the end ends the walk (all later fields are
+// blank too). So no field waits for a further look, and the loop is one the
+// compiler unrolls.
+template <int TYPES, bool PLAIN, bool ONE_LOOK = false>
 inline const char* parse_line_masked(const char* line, unsigned length, const uint64_t* ends, unsigned looks,
                                      DataArc* row, const DataArc* prev_row, int types, int64_t* obs,
                                      [[maybe_unused]] uint64_t minus = 0) {
@@ -185,7 +194,7 @@ inline const char* parse_line_masked(const char* line, unsigned length, const ui
 #pragma GCC unroll 16
     for (int j = 0; j < count_of_types; ++j) {
         Column end;
-        if constexpr (TYPES == 0) {
+        if constexpr (TYPES == 0 && !ONE_LOOK) {
             while (end_bits == 0) {
                 ++look;
                 base += 64;
@@ -224,7 +233,7 @@ inline const char* parse_line_masked(const char* line, unsigned length, const ui
             s += 2;
         }
         bool negative;
-        if constexpr (PLAIN && TYPES > 0)
+        if constexpr (PLAIN && (TYPES > 0 || ONE_LOOK))
             negative = (minus >> field_start & 1) != 0;
         else
             negative = *s == '-';
@@ -258,6 +267,14 @@ template <bool PLAIN>
                                                unsigned looks, DataArc* row, const DataArc* prev_row,
                                                int types, int64_t* obs) {
     return parse_line_masked<0, PLAIN>(line, length, ends, looks, row, prev_row, types, obs);
+}
+
+// The reader of the plain lines of any count shorter than 63 characters
+// (ONE_LOOK above): about 3 % fewer instructions on files of 22 types than
+// the reader of every other line.
+[[gnu::noinline]] const char* parse_line_one_look(const char* line, unsigned length, uint64_t ends, DataArc* row,
+                                                  const DataArc* prev_row, int types, int64_t* obs, uint64_t minus) {
+    return parse_line_masked<0, true, true>(line, length, &ends, 1, row, prev_row, types, obs, minus);
 }
 
 // The two tables of the leading columns, in one object so that one address
@@ -439,8 +456,13 @@ template <int TYPES>
         take_line_at(dec, p, line_length);
         *length = line_length;
         const LineFields fields = line_fields(masks, line_length);
-        flag_text = fields.plain ? parse_line_looks<true>(p, line_length, &fields.ends, 1, row, prev_row, types, obs)
-                                 : parse_line_looks<false>(p, line_length, &fields.ends, 1, row, prev_row, types, obs);
+        // A plain line shorter than 63 characters needs no further look.
+        if (fields.plain && line_length < 63)
+            flag_text = parse_line_one_look(p, line_length, fields.ends, row, prev_row, types, obs, masks.minus);
+        else
+            flag_text = fields.plain
+                            ? parse_line_looks<true>(p, line_length, &fields.ends, 1, row, prev_row, types, obs)
+                            : parse_line_looks<false>(p, line_length, &fields.ends, 1, row, prev_row, types, obs);
     } else {
         const size_t limit = avail < max_length + 1 ? avail : max_length + 1;
         flag_text = take_long_line(dec, p, limit, masks, row, prev_row, types, obs, &line_length);

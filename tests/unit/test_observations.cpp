@@ -816,6 +816,71 @@ TEST(FastReaderLines, LinesOfSeveralLooksAsTheCarefulReaderReadsThem) {
     }
 }
 
+// Plain lines of many types that end at each column around the end of the
+// first 64 characters: with the fields they leave out after their last
+// digit, with blank fields among theirs, or with a flag text. Each line
+// follows a first epoch that starts the arcs of its fields; every reader
+// reads it as the careful reader does.
+TEST(FastReaderLines, LinesEndingAroundTheFirstLookAsTheCarefulReaderReadsThem) {
+    int cases = 0;
+    for (const int types : {13, 22, 30}) {
+        for (unsigned length = 56; length <= 66; ++length) {
+            for (const int form : {0, 1, 2}) {  // fields alone, with blank ones, with a flag text
+                SCOPED_TRACE(std::to_string(types) + " types, " + std::to_string(length) + " characters, form " +
+                             std::to_string(form));
+                // Fields of six characters, some with a sign, and a last one
+                // that fills the line to its length; a blank field is a
+                // blank alone.
+                const std::string flags = form == 2 ? "  1 5" : "";
+                const size_t room_for_fields = length - flags.size();
+                std::string line;
+                std::string first;
+                int fields = 0;
+                while (room_for_fields - line.size() > 9) {
+                    if (fields > 0) {
+                        line += ' ';
+                        first += ' ';
+                    }
+                    if (form == 1 && fields % 4 == 2) {
+                        line += ' ';
+                        first += ' ';
+                        ++fields;
+                    }
+                    const bool negative = fields % 3 == 1;
+                    if (negative) line += '-';
+                    line.append(negative ? 5 : 6, '4');
+                    first += "3&1000";
+                    ++fields;
+                }
+                line += ' ';
+                first += " 3&1000";
+                line.append(room_for_fields - line.size(), '7');
+                ++fields;
+                ASSERT_LT(fields, types);
+                if (form == 2) {
+                    // The flag text follows the fields left out, each a blank.
+                    line.append(static_cast<size_t>(types - fields), ' ');
+                    line += flags;
+                }
+                std::string input = crxw::compact_header(types) + EPOCH_1SAT + "\n\n" + first + "\n";
+                for (int n = 1; n <= 3; ++n) input += next_epoch(n) + "\n\n" + line + "\n";
+                const Conversion whole = convert_in_pieces(input, 0, Feed::copied, DataLinePath::careful);
+                ASSERT_EQ(whole.status, VORLANX_FINISHED) << whole.message;
+                for (size_t piece : {size_t{0}, size_t{1}, size_t{61}}) {
+                    for (const auto& reader : READERS) {
+                        SCOPED_TRACE(std::string("reader ") + reader.name + ", pieces of " + std::to_string(piece));
+                        const Conversion got = convert_in_pieces(input, piece, Feed::copied, reader.path);
+                        EXPECT_EQ(got.status, whole.status);
+                        EXPECT_EQ(got.text, whole.text);
+                    }
+                }
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 3 * 11 * 3);
+}
+
 // Every reader lays out the values at each edge of their count of digits and
 // of their highest bit (each power of ten and of two, and one less), of
 // either sign, as the careful reader does. After a first epoch that starts
