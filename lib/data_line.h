@@ -370,9 +370,12 @@ inline void rebuild_flags(char* flags, const char* prev_flags, const char* flag_
         flags[flag_length] = '\0';
     } else {
         // A copy of fixed size is faster than one of the used length: up to
-        // 15 types take the first 32 bytes of the row, more the whole row.
+        // 15 types take the first 32 bytes of the row, up to 31 the first
+        // 64, more the whole row.
         if (flag_width < 32)
             std::memcpy(flags, prev_flags, 32);
+        else if (flag_width < 64)
+            std::memcpy(flags, prev_flags, 64);
         else
             std::memcpy(flags, prev_flags, FLAG_SIZE);
         flags[flag_width] = '\0';
