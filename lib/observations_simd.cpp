@@ -74,7 +74,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -365,6 +367,15 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
     return p + 16;
 }
 
+// The number of set bits of x, worked out in place: SSE4.1 processors need
+// not have the instruction, and the library function is a call.
+inline int set_bits(uint64_t x) {
+    x -= x >> 1 & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + (x >> 2 & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>(x * 0x0101010101010101ULL >> 56);
+}
+
 // A line of 64 characters or more, whose first look (`masks`) holds no
 // newline: further looks until its newline, each one only while it starts
 // inside the block's data (so that no load reads more than 63 bytes past
@@ -378,6 +389,7 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
 [[gnu::noinline]] const char* take_long_line(Decoder& dec, char* p, size_t limit, LineMasks masks, DataArc* row,
                                              const DataArc* prev_row, int types, int64_t* obs, unsigned* length) {
     uint64_t ends[MAX_LOOKS];
+    uint64_t minus[2] = {0, 0};  // of the first two looks
     uint64_t others = 0;
     uint64_t field_start_carry = 1;  // the line's first character starts a field
     unsigned look = 0;
@@ -386,6 +398,7 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
     for (;;) {
         const uint64_t field_starts = masks.blanks << 1 | field_start_carry;
         field_start_carry = masks.blanks >> 63;
+        if (look < 2) minus[look] = masks.minus;
         if (masks.newlines != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(masks.newlines));
             const uint64_t in_line = (uint64_t{1} << at) - 1;
@@ -404,6 +417,25 @@ inline char* put_field(char* p, int64_t value, const char* flags, bool& out_of_r
     if (line_length >= limit) return nullptr;
     take_line_at(dec, p, line_length);
     *length = line_length;
+    if (others == 0 && look == 2 && ends[0] != 0) {
+        // A plain line of two looks: the fields that end in the first, then
+        // the rest from the column after the first look's last end, when
+        // they take less than 63 characters, each part read as a line of
+        // one look.
+        const int in_first = std::min(set_bits(ends[0]), types);
+        const unsigned from = 64 - static_cast<unsigned>(std::countl_zero(ends[0]));  // 1 to 64
+        const unsigned rest = line_length - from;
+        if (rest < 63) {
+            const char* after = parse_line_one_look(p, 64, ends[0], row, prev_row, in_first, obs, minus[0]);
+            if (after == nullptr || in_first == types) return after;
+            auto window = [from](uint64_t first, uint64_t second) {
+                return from == 64 ? second : first >> from | second << (64 - from);
+            };
+            return parse_line_one_look(p + from, rest, window(ends[0], ends[1]) | ~uint64_t{0} << rest,
+                                       row + in_first, prev_row + in_first, types - in_first, obs + in_first,
+                                       window(minus[0], minus[1]));
+        }
+    }
     return others == 0 ? parse_line_looks<true>(p, line_length, ends, look, row, prev_row, types, obs)
                        : parse_line_looks<false>(p, line_length, ends, look, row, prev_row, types, obs);
 }

@@ -817,68 +817,91 @@ TEST(FastReaderLines, LinesOfSeveralLooksAsTheCarefulReaderReadsThem) {
 }
 
 // Plain lines of many types that end at each column around the end of the
-// first 64 characters: with the fields they leave out after their last
-// digit, with blank fields among theirs, or with a flag text. Each line
-// follows a first epoch that starts the arcs of its fields; every reader
-// reads it as the careful reader does.
-TEST(FastReaderLines, LinesEndingAroundTheFirstLookAsTheCarefulReaderReadsThem) {
+// first 64 characters and, with more types, the end of the first 128, their
+// fields starting at every column of seven: with the fields they leave out
+// after their last digit, with blank fields among theirs, or with a flag
+// text after the fields they leave out; and lines of every field and a flag
+// text that reaches past the first look. Each line follows a first epoch
+// that starts the arcs of its fields; every reader reads it as the careful
+// reader does.
+TEST(FastReaderLines, LinesEndingAroundEachLookAsTheCarefulReaderReadsThem) {
     int cases = 0;
-    for (const int types : {13, 22, 30}) {
-        for (unsigned length = 56; length <= 66; ++length) {
-            for (const int form : {0, 1, 2}) {  // fields alone, with blank ones, with a flag text
-                SCOPED_TRACE(std::to_string(types) + " types, " + std::to_string(length) + " characters, form " +
-                             std::to_string(form));
-                // Fields of six characters, some with a sign, and a last one
-                // that fills the line to its length; a blank field is a
-                // blank alone.
-                const std::string flags = form == 2 ? "  1 5" : "";
-                const size_t room_for_fields = length - flags.size();
-                std::string line;
-                std::string first;
-                int fields = 0;
-                while (room_for_fields - line.size() > 9) {
-                    if (fields > 0) {
+    const auto expect_as_careful = [&cases](int types, const std::string& first, const std::string& line) {
+        std::string input = crxw::compact_header(types) + EPOCH_1SAT + "\n\n" + first + "\n";
+        for (int n = 1; n <= 3; ++n) input += next_epoch(n) + "\n\n" + line + "\n";
+        const Conversion whole = convert_in_pieces(input, 0, Feed::copied, DataLinePath::careful);
+        ASSERT_EQ(whole.status, VORLANX_FINISHED) << whole.message;
+        for (size_t piece : {size_t{0}, size_t{61}}) {
+            for (const auto& reader : READERS) {
+                SCOPED_TRACE(std::string("reader ") + reader.name + ", pieces of " + std::to_string(piece));
+                const Conversion got = convert_in_pieces(input, piece, Feed::copied, reader.path);
+                EXPECT_EQ(got.status, whole.status);
+                EXPECT_EQ(got.text, whole.text);
+            }
+        }
+        ++cases;
+    };
+    for (const int types : {14, 26, 32}) {
+        std::vector<unsigned> lengths;
+        for (unsigned length = 56; length <= 66; ++length) lengths.push_back(length);
+        for (unsigned length = 118; types > 14 && length <= 130; ++length) lengths.push_back(length);
+        for (const unsigned length : lengths) {
+            for (unsigned lead = 1; lead <= 7; ++lead) {
+                for (const int form : {0, 1, 2}) {  // fields alone, with blank ones, with a flag text
+                    SCOPED_TRACE(std::to_string(types) + " types, " + std::to_string(length) +
+                                 " characters, first field of " + std::to_string(lead) + ", form " +
+                                 std::to_string(form));
+                    // A first field of `lead` characters, then fields of six
+                    // (some with a sign), and a last one that fills the line
+                    // to its length; a blank field is a blank alone.
+                    const std::string flags = form == 2 ? "  1 5" : "";
+                    const size_t room_for_fields = length - flags.size();
+                    std::string line(lead, '5');
+                    std::string first = "3&1000";
+                    int fields = 1;
+                    while (room_for_fields - line.size() > 9) {
                         line += ' ';
                         first += ' ';
-                    }
-                    if (form == 1 && fields % 4 == 2) {
-                        line += ' ';
-                        first += ' ';
+                        if (form == 1 && fields % 4 == 2) {
+                            line += ' ';
+                            first += ' ';
+                            ++fields;
+                        }
+                        const bool negative = fields % 3 == 1;
+                        if (negative) line += '-';
+                        line.append(negative ? 5 : 6, '4');
+                        first += "3&1000";
                         ++fields;
                     }
-                    const bool negative = fields % 3 == 1;
-                    if (negative) line += '-';
-                    line.append(negative ? 5 : 6, '4');
-                    first += "3&1000";
+                    line += ' ';
+                    first += " 3&1000";
+                    line.append(room_for_fields - line.size(), '7');
                     ++fields;
-                }
-                line += ' ';
-                first += " 3&1000";
-                line.append(room_for_fields - line.size(), '7');
-                ++fields;
-                ASSERT_LT(fields, types);
-                if (form == 2) {
-                    // The flag text follows the fields left out, each a blank.
-                    line.append(static_cast<size_t>(types - fields), ' ');
-                    line += flags;
-                }
-                std::string input = crxw::compact_header(types) + EPOCH_1SAT + "\n\n" + first + "\n";
-                for (int n = 1; n <= 3; ++n) input += next_epoch(n) + "\n\n" + line + "\n";
-                const Conversion whole = convert_in_pieces(input, 0, Feed::copied, DataLinePath::careful);
-                ASSERT_EQ(whole.status, VORLANX_FINISHED) << whole.message;
-                for (size_t piece : {size_t{0}, size_t{1}, size_t{61}}) {
-                    for (const auto& reader : READERS) {
-                        SCOPED_TRACE(std::string("reader ") + reader.name + ", pieces of " + std::to_string(piece));
-                        const Conversion got = convert_in_pieces(input, piece, Feed::copied, reader.path);
-                        EXPECT_EQ(got.status, whole.status);
-                        EXPECT_EQ(got.text, whole.text);
+                    ASSERT_LT(fields, types);
+                    if (form == 2) {
+                        // The flag text follows the fields left out, each a blank.
+                        line.append(static_cast<size_t>(types - fields), ' ');
+                        line += flags;
                     }
+                    expect_as_careful(types, first, line);
                 }
-                ++cases;
             }
         }
     }
-    EXPECT_EQ(cases, 3 * 11 * 3);
+    // Every field in the first look, and a flag text of two characters a
+    // type that ends in the second.
+    for (unsigned flag_length = 10; flag_length <= 26; ++flag_length) {
+        SCOPED_TRACE("a flag text of " + std::to_string(flag_length));
+        std::string line = "-1";
+        for (int j = 1; j < 13; ++j) {
+            line += ' ';
+            line += std::to_string(100 + j);
+        }
+        line += ' ';
+        for (unsigned k = 0; k < flag_length; ++k) line += k % 3 == 2 ? '7' : ' ';
+        expect_as_careful(13, crxw::repeated_fields("3&1000", 13), line);
+    }
+    EXPECT_EQ(cases, (11 + 2 * (11 + 13)) * 7 * 3 + 17);
 }
 
 // Every reader lays out the values at each edge of their count of digits and
