@@ -418,10 +418,11 @@ inline int set_bits(uint64_t x) {
     take_line_at(dec, p, line_length);
     *length = line_length;
     if (others == 0 && look == 2 && ends[0] != 0) {
-        // A plain line of two looks: the fields that end in the first, then
-        // the rest from the column after the first look's last end, when
-        // they take less than 63 characters, each part read as a line of
-        // one look.
+        // A plain line of two looks, read in two parts with the reader of
+        // one look: the fields that end in the first look (as many as it
+        // has ends, so that none waits for a further one), then, when they
+        // take fewer than 63 characters, the rest of the line from the
+        // column after the first look's last end.
         const int in_first = std::min(set_bits(ends[0]), types);
         const unsigned from = 64 - static_cast<unsigned>(std::countl_zero(ends[0]));  // 1 to 64
         const unsigned rest = line_length - from;
