@@ -178,7 +178,9 @@ constexpr unsigned MAX_LOOKS = (DATA_LINE_SIZE + 63) / 64;
 // most one column past the end, which is still inside the look and set, and
 // a field that starts at or past the end ends the walk (all later fields are
 // blank too). So no field waits for a further look, and the loop is one the
-// compiler unrolls.
+// compiler unrolls. The same holds for the first part of a longer plain
+// line given as 64 characters with no more types than the look has ends
+// (take_long_line): every field it walks ends at one of them.
 template <int TYPES, bool PLAIN, bool ONE_LOOK = false>
 inline const char* parse_line_masked(const char* line, unsigned length, const uint64_t* ends, unsigned looks,
                                      DataArc* row, const DataArc* prev_row, int types, int64_t* obs,
@@ -271,9 +273,10 @@ template <bool PLAIN>
     return parse_line_masked<0, PLAIN>(line, length, ends, looks, row, prev_row, types, obs);
 }
 
-// The reader of the plain lines of any count shorter than 63 characters
-// (ONE_LOOK above): about 3 % fewer instructions on files of 22 types than
-// the reader of every other line.
+// The reader of the plain lines of any count shorter than 63 characters,
+// and of the parts of a plain line of two looks (ONE_LOOK above): about 3 %
+// fewer instructions on files of 22 types than the reader of every other
+// line.
 [[gnu::noinline]] const char* parse_line_one_look(const char* line, unsigned length, uint64_t ends, DataArc* row,
                                                   const DataArc* prev_row, int types, int64_t* obs, uint64_t minus) {
     return parse_line_masked<0, true, true>(line, length, &ends, 1, row, prev_row, types, obs, minus);
